@@ -1,0 +1,127 @@
+#include "app/startup.h"
+
+#include "app/app_shell.h"
+#include "core/config.h"
+#include "core/db/schema.h"
+#include "core/settings/settings.h"
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace startup {
+
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+bool create_folders() {
+    if (config::ensure_folders()) return true;
+    std::fprintf(stdout, "[startup] cannot create the data folders under %s\n",
+                 config::paths().data_dir.toUtf8().constData());
+    return false;
+}
+
+QFont application_font() {
+    QFont font(QStringLiteral("Segoe UI"), 12);
+    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans Arabic"),
+                      QStringLiteral("Noto Naskh Arabic"), QStringLiteral("DejaVu Sans")});
+    return font;
+}
+
+void prepare_application(QApplication& app) {
+    // Right to left before any setting is read: the program is Arabic-first.
+    app.setLayoutDirection(Qt::RightToLeft);
+    app.setFont(application_font());
+    app.setApplicationName(QString::fromLatin1(config::APP_NAME));
+    app.setApplicationVersion(config::app_version());
+
+    platform::set_app_user_model_id(QString::fromLatin1(config::APP_USER_MODEL_ID));
+
+    const QString icon = config::paths().icon_file;
+    if (QFileInfo::exists(icon)) app.setWindowIcon(QIcon(icon));
+
+    // Installers look for the marker; a second copy is allowed and shares the data.
+    platform::hold_instance_mutex(QString::fromLatin1(config::INSTANCE_MUTEX_NAME));
+}
+
+QString bootstrap_failure_text(const QString& error) {
+    return QStringLiteral("تعذّر فتح قاعدة البيانات أو تحديثها، ولن يبدأ البرنامج.\n"
+                          "The database could not be opened or upgraded; the program "
+                          "will not start.\n\n") +
+           config::paths().db_path + QStringLiteral("\n") + error;
+}
+
+bool open_database(bool show_message_box) {
+    try {
+        db::init_db();
+        return true;
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        std::fprintf(stdout, "[database] %s\n", error.toUtf8().constData());
+        std::fflush(stdout);
+        if (show_message_box)
+            QMessageBox::critical(nullptr, QStringLiteral("Davo — قاعدة البيانات / Database"),
+                                  bootstrap_failure_text(error));
+        return false;
+    }
+}
+
+QString startup_theme_id() {
+    const QString theme = get_settings()->theme;
+    return theme.isEmpty() ? QStringLiteral("light") : theme;
+}
+
+bool run_service_steps(QApplication& app) {
+    Hooks& h = hooks();
+    if (h.ensure_admin_exists && !h.ensure_admin_exists()) return false;
+
+    if (h.auto_daily_backup && get_settings()->backup_auto_enabled) {
+        try {
+            h.auto_daily_backup();
+        } catch (...) {
+            // A missed backup never keeps the shop from opening.
+        }
+    }
+
+    if (h.load_language)
+        app.setLayoutDirection(h.load_language() ? Qt::RightToLeft : Qt::LeftToRight);
+
+    if (h.install_theme) h.install_theme(app, startup_theme_id());
+    return true;
+}
+
+namespace {
+// For measuring start-up: quit as soon as the first window has been shown.
+void quit_when_shown_if_asked(QWidget& window) {
+    if (qEnvironmentVariableIsEmpty("DAVO_QUIT_WHEN_SHOWN")) return;
+    QTimer::singleShot(0, &window, [] { QCoreApplication::quit(); });
+}
+}  // namespace
+
+int run(QApplication& app) {
+    prepare_application(app);
+    if (!open_database()) return 1;
+    if (!run_service_steps(app)) return 0;
+
+    AppShell shell;
+    shell.setMinimumSize(1280, 720);
+    if (QScreen* screen = app.primaryScreen()) {
+        const QSize avail = screen->availableSize();
+        shell.setMinimumSize(qMin(1280, avail.width()), qMin(720, avail.height()));
+    }
+    shell.show();
+    quit_when_shown_if_asked(shell);
+    return app.exec();
+}
+
+}  // namespace startup

@@ -1,0 +1,46 @@
+#pragma once
+
+// The start-up sequence, one step after another. Steps owned by services that
+// arrive later are hooks: an empty hook is skipped, never imitated.
+
+#include <QFont>
+#include <QString>
+
+#include <functional>
+
+class QApplication;
+
+namespace startup {
+
+struct Hooks {
+    // Returns false when the owner declined to create the first administrator.
+    std::function<bool()> ensure_admin_exists;
+    std::function<void()> auto_daily_backup;
+    // Loads the stored language; returns true for a right-to-left language.
+    std::function<bool()> load_language;
+    std::function<void(QApplication&, const QString& theme_id)> install_theme;
+};
+
+Hooks& hooks();
+
+// Step 1: the data folders. Returns false when one cannot be created.
+bool create_folders();
+// Steps 2-5: application direction, font and name; taskbar identity; icon;
+// instance marker.
+void prepare_application(QApplication& app);
+// The font the program asks for, with fallbacks where "Segoe UI" is missing.
+QFont application_font();
+// Step 6: the database. On failure shows the bilingual message, prints
+// "[database] ..." and returns false.
+bool open_database(bool show_message_box = true);
+// The text shown when the database cannot be opened or upgraded.
+QString bootstrap_failure_text(const QString& error);
+// Steps 7-10 as far as their services exist; false ends the process (exit 0).
+bool run_service_steps(QApplication& app);
+// The theme id start-up installs: the stored one, "light" when empty.
+QString startup_theme_id();
+
+// The whole sequence: returns the process exit status.
+int run(QApplication& app);
+
+}  // namespace startup

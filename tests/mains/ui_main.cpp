@@ -1,0 +1,13 @@
+#include "support/child_process.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int status = 0;
+    if (testsupport::run_child_task_if_asked(argc, argv, &status)) return status;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
