@@ -120,6 +120,8 @@ TEST(StartupApplication, RightToLeftWithTheShopFont) {
 TEST(AppShellTest, F11AlternatesFullScreenAndLogoutReturnsToLogin) {
     AppShell shell;
     shell.show();
+    shell.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
     EXPECT_EQ(shell.currentWidget(), shell.login_page());
     EXPECT_EQ(shell.windowTitle(), QStringLiteral("Davo"));
     QTest::keyClick(&shell, Qt::Key_F11);

@@ -421,6 +421,8 @@ void set_shared_data_folder(bool shared) {
 
 JournalPolicy journal_policy_for(const QString& db_path) {
     if (g_shared_folder) return JournalPolicy::Delete;
+    // The raw path first: QFileInfo would fold a "//server/share" prefix.
+    if (platform::is_network_path(db_path)) return JournalPolicy::Delete;
     const QString folder = QFileInfo(db_path).absolutePath();
     return platform::is_network_path(folder) ? JournalPolicy::Delete : JournalPolicy::Wal;
 }
