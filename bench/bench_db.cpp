@@ -28,14 +28,39 @@ Shop& shop() {
     return s;
 }
 
-void BM_GetConnection(benchmark::State& state) {
+// A checkout from the idle pool (the program's normal path).
+void BM_GetConnectionPooled(benchmark::State& state) {
     shop();
+    db::set_pooling(true);
     for (auto _ : state) {
         db::Conn c = db::get_connection();
         benchmark::DoNotOptimize(c.handle());
     }
 }
-BENCHMARK(BM_GetConnection);
+BENCHMARK(BM_GetConnectionPooled);
+
+// A checkout from the pool followed by a first query.
+void BM_GetConnectionPooledAndQuery(benchmark::State& state) {
+    shop();
+    db::set_pooling(true);
+    for (auto _ : state) {
+        db::Conn c = db::get_connection();
+        benchmark::DoNotOptimize(c.scalar(QStringLiteral("SELECT count(*) FROM branches")));
+    }
+}
+BENCHMARK(BM_GetConnectionPooledAndQuery);
+
+// A brand-new connection every time, pool off.
+void BM_GetConnectionUnpooled(benchmark::State& state) {
+    shop();
+    db::set_pooling(false);
+    for (auto _ : state) {
+        db::Conn c = db::get_connection();
+        benchmark::DoNotOptimize(c.handle());
+    }
+    db::set_pooling(true);
+}
+BENCHMARK(BM_GetConnectionUnpooled);
 
 // The floor: SQLite's own open with the same per-connection pragmas.
 void BM_BareOpenSamePragmas(benchmark::State& state) {
@@ -62,6 +87,21 @@ void BM_BareOpenTwoPragmas(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareOpenTwoPragmas);
+
+// The bare open with the same two pragmas and a first query: what any real use
+// of a fresh connection costs, since the first statement reads the schema.
+void BM_BareOpenTwoPragmasAndQuery(benchmark::State& state) {
+    const QByteArray path = shop().dir.filePath(QStringLiteral("data/orvane.db")).toUtf8();
+    for (auto _ : state) {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_exec(h, "PRAGMA foreign_keys=ON;PRAGMA busy_timeout=8000", nullptr, nullptr,
+                     nullptr);
+        sqlite3_exec(h, "SELECT count(*) FROM branches", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(h);
+    }
+}
+BENCHMARK(BM_BareOpenTwoPragmasAndQuery);
 
 // init_db on an up-to-date database with N products: must not grow with N.
 void BM_InitDbUpToDate(benchmark::State& state) {

@@ -282,6 +282,7 @@ const bool kInitTask = testsupport::register_child_task("init_db", [](const QStr
 
 TEST_F(EmptyShopTest, TwoProcessesBootstrappingOneFileSeedOnce) {
     for (int round = 0; round < 3; ++round) {
+        db::close_idle_connections();
         QFile::remove(shop->db_path());
         QFile::remove(shop->db_path() + QStringLiteral("-wal"));
         QFile::remove(shop->db_path() + QStringLiteral("-shm"));

@@ -119,6 +119,29 @@ TEST_F(DbWrapperTest, SharedDataFolderUsesARollbackJournal) {
     EXPECT_EQ(db::journal_policy_for(shop->db_path()), db::JournalPolicy::Wal);
 }
 
+TEST_F(DbWrapperTest, APooledConnectionComesBackAsFresh) {
+    sqlite3* first = nullptr;
+    {
+        db::Conn c = db::get_connection();
+        first = c.handle();
+        c.exec_script(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        c.begin_immediate();
+        c.exec(QStringLiteral("INSERT INTO parent VALUES ('x', 'left open')"));
+    }  // closed in the middle of a transaction
+    db::set_busy_timeout(std::chrono::milliseconds(1234));
+    db::Conn c = db::get_connection();
+    EXPECT_EQ(c.handle(), first);  // the same connection, handed out again
+    EXPECT_FALSE(c.in_transaction());
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 1234);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM parent")).toInt(), 0);
+    db::set_busy_timeout(std::chrono::milliseconds(8000));
+    // Nothing stays locked: a second connection writes at once while we hold ours.
+    db::Conn other = db::get_connection();
+    EXPECT_NE(other.handle(), c.handle());
+    other.exec(QStringLiteral("INSERT INTO parent VALUES ('y', 'y')"));
+}
+
 TEST(DbIdentity, UuidsAreCanonicalAndDistinct) {
     static const QRegularExpression re(
         QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));

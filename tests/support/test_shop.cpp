@@ -13,6 +13,7 @@ namespace testsupport {
 
 TempShop::TempShop(Init init) {
     if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder");
+    db::close_idle_connections();
     config::set_base_dir(dir_.path());
     db::set_shared_data_folder(false);
     clear_settings_cache();
@@ -21,6 +22,7 @@ TempShop::TempShop(Init init) {
 }
 
 TempShop::~TempShop() {
+    db::close_idle_connections();
     clear_settings_cache();
 }
 

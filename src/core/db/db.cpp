@@ -225,13 +225,20 @@ void Stmt::reset() {
 
 // --------------------------------------------------------------- Conn -----
 
-Conn::Conn(Conn&& o) noexcept : db_(o.db_), path_(std::move(o.path_)) { o.db_ = nullptr; }
+namespace {
+bool give_back(const QString& path, sqlite3* handle);
+}  // namespace
+
+Conn::Conn(Conn&& o) noexcept : db_(o.db_), path_(std::move(o.path_)), pooled_(o.pooled_) {
+    o.db_ = nullptr;
+}
 
 Conn& Conn::operator=(Conn&& o) noexcept {
     if (this != &o) {
         close();
         db_ = o.db_;
         path_ = std::move(o.path_);
+        pooled_ = o.pooled_;
         o.db_ = nullptr;
     }
     return *this;
@@ -243,7 +250,9 @@ void Conn::close() {
     if (!db_) return;
     // An unfinished transaction is rolled back rather than left holding a lock.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db_);
+    // Only a clean connection goes back: no statement may still be open on it.
+    const bool clean = sqlite3_get_autocommit(db_) && sqlite3_next_stmt(db_, nullptr) == nullptr;
+    if (!(pooled_ && clean && give_back(path_, db_))) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
@@ -405,6 +414,28 @@ void Conn::backup_to(const QString& target_path) {
 
 namespace {
 std::atomic<qint64> g_busy_ms{8000};
+std::atomic<bool> g_pooling{true};
+constexpr int kMaxIdlePerPath = 8;
+std::mutex g_pool_mutex;
+QHash<QString, std::vector<sqlite3*>> g_idle;
+
+bool give_back(const QString& path, sqlite3* handle) {
+    if (!g_pooling) return false;
+    std::lock_guard lock(g_pool_mutex);
+    auto& list = g_idle[path];
+    if (static_cast<int>(list.size()) >= kMaxIdlePerPath) return false;
+    list.push_back(handle);
+    return true;
+}
+
+sqlite3* take_idle(const QString& path) {
+    std::lock_guard lock(g_pool_mutex);
+    auto it = g_idle.find(path);
+    if (it == g_idle.end() || it->empty()) return nullptr;
+    sqlite3* h = it->back();
+    it->pop_back();
+    return h;
+}
 std::atomic<bool> g_shared_folder{false};
 std::mutex g_journal_mutex;
 QSet<QString> g_journal_done;  // paths whose journal mode was set in this process
@@ -413,7 +444,23 @@ QSet<QString> g_journal_done;  // paths whose journal mode was set in this proce
 std::chrono::milliseconds busy_timeout() { return std::chrono::milliseconds(g_busy_ms.load()); }
 void set_busy_timeout(std::chrono::milliseconds timeout) { g_busy_ms = timeout.count(); }
 
+void set_pooling(bool enabled) {
+    g_pooling = enabled;
+    if (!enabled) close_idle_connections();
+}
+
+void close_idle_connections() {
+    QHash<QString, std::vector<sqlite3*>> idle;
+    {
+        std::lock_guard lock(g_pool_mutex);
+        idle.swap(g_idle);
+    }
+    for (const auto& list : std::as_const(idle))
+        for (sqlite3* h : list) sqlite3_close_v2(h);
+}
+
 void set_shared_data_folder(bool shared) {
+    close_idle_connections();  // their journal mode was chosen for the old setting
     g_shared_folder = shared;
     std::lock_guard lock(g_journal_mutex);
     g_journal_done.clear();  // the next connection applies the new mode
@@ -431,6 +478,14 @@ QVariant fk(const QString& value) { return value.isEmpty() ? QVariant() : QVaria
 
 Conn open_connection(const QString& path) {
     Conn c;
+    if (sqlite3* idle = take_idle(path)) {
+        c.db_ = idle;
+        c.path_ = path;
+        c.pooled_ = true;
+        sqlite3_busy_timeout(idle, static_cast<int>(g_busy_ms.load()));
+        c.exec_script(QStringLiteral("PRAGMA foreign_keys=ON"));
+        return c;
+    }
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -442,6 +497,7 @@ Conn open_connection(const QString& path) {
     }
     c.db_ = handle;
     c.path_ = path;
+    c.pooled_ = g_pooling;
     sqlite3_busy_timeout(handle, static_cast<int>(g_busy_ms.load()));
     sqlite3_extended_result_codes(handle, 1);
 

@@ -164,6 +164,7 @@ private:
     friend class Stmt;
     sqlite3* db_ = nullptr;
     QString path_;
+    bool pooled_ = false;  // goes back to the idle pool when closed
 };
 
 // Binds an empty foreign key (or an empty unique code such as a barcode) as NULL.
@@ -181,6 +182,14 @@ JournalPolicy journal_policy_for(const QString& db_path);
 // Host/client network mode forces Delete for every path; standalone lets the
 // file system decide.
 void set_shared_data_folder(bool shared);
+
+// Idle connections are kept per path and handed out again, because reading a
+// large schema on every open costs far more than the work a screen asks for.
+// Every checkout behaves as a fresh connection: no transaction, no statement
+// left running, foreign keys on, the current busy wait. Nothing stays locked.
+void set_pooling(bool enabled);
+// Closes every idle connection (before a database file is replaced or removed).
+void close_idle_connections();
 
 // Opens `path` with the connection pragmas in force. get_connection() is this
 // on DB_PATH.
