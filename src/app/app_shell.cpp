@@ -25,6 +25,8 @@ AppShell::AppShell(QWidget* parent) : QStackedWidget(parent) {
 void AppShell::show_login() { setCurrentWidget(login_page_); }
 
 void AppShell::toggle_fullscreen() {
-    if (isFullScreen()) showMaximized();
-    else showFullScreen();
+    if (isFullScreen())
+        showMaximized();
+    else
+        showFullScreen();
 }

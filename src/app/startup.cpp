@@ -55,9 +55,10 @@ void prepare_application(QApplication& app) {
 }
 
 QString bootstrap_failure_text(const QString& error) {
-    return QStringLiteral("تعذّر فتح قاعدة البيانات أو تحديثها، ولن يبدأ البرنامج.\n"
-                          "The database could not be opened or upgraded; the program "
-                          "will not start.\n\n") +
+    return QStringLiteral(
+               "تعذّر فتح قاعدة البيانات أو تحديثها، ولن يبدأ البرنامج.\n"
+               "The database could not be opened or upgraded; the program "
+               "will not start.\n\n") +
            config::paths().db_path + QStringLiteral("\n") + error;
 }
 

@@ -8,8 +8,8 @@
 #include <iterator>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 #else
 #include <sys/statfs.h>
 #endif
@@ -49,21 +49,22 @@ bool is_network_path(const QString& folder) {
     // Walk up to the nearest existing folder: the data folder may not exist yet.
     QFileInfo fi(folder);
     QString probe = fi.absoluteFilePath();
-    while (!QFileInfo::exists(probe) && probe != QDir::rootPath()) probe = QFileInfo(probe).absolutePath();
+    while (!QFileInfo::exists(probe) && probe != QDir::rootPath())
+        probe = QFileInfo(probe).absolutePath();
     struct statfs st {};
     if (statfs(QFile::encodeName(probe).constData(), &st) != 0) return false;
     switch (static_cast<unsigned long>(st.f_type)) {
-    case 0x6969UL:      // NFS
-    case 0x517BUL:      // SMB
-    case 0xFF534D42UL:  // CIFS
-    case 0xFE534D42UL:  // SMB2
-    case 0x5346414FUL:  // AFS
-    case 0x564CUL:      // NCP
-    case 0x01021997UL:  // 9P
-    case 0x00C36400UL:  // Ceph
-        return true;
-    default:
-        return false;
+        case 0x6969UL:      // NFS
+        case 0x517BUL:      // SMB
+        case 0xFF534D42UL:  // CIFS
+        case 0xFE534D42UL:  // SMB2
+        case 0x5346414FUL:  // AFS
+        case 0x564CUL:      // NCP
+        case 0x01021997UL:  // 9P
+        case 0x00C36400UL:  // Ceph
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -20,24 +20,69 @@ using testsupport::ShopTest;
 
 namespace {
 
-const QStringList kAllTables = {
-    "branches", "users", "settings", "audit_logs", "categories", "suppliers", "products",
-    "product_variants", "inventory", "stock_movements", "purchase_orders",
-    "purchase_order_items", "customers", "coupons", "sales", "sale_items", "payments",
-    "held_sales", "returns", "return_items", "accounts", "journal_entries", "journal_lines",
-    "employees", "attendance", "sync_queue", "sync_log", "product_units", "shifts",
-    "product_shortcuts", "debts", "debt_payments", "points_log", "unit_types", "cash_sessions",
-    "cash_movements", "expense_categories", "printers", "printer_rules",
-    "printer_rule_targets", "quantity_discounts", "vaults", "vault_transactions",
-    "vault_transfers", "term_overrides", "product_batches", "sale_item_batches",
-    "product_serials", "sale_item_serials", "repair_jobs", "repair_job_items",
-    "dining_tables", "open_orders", "open_order_items", "recipe_items", "payment_methods",
-    "floors", "kitchens"};
+const QStringList kAllTables = {"branches",
+                                "users",
+                                "settings",
+                                "audit_logs",
+                                "categories",
+                                "suppliers",
+                                "products",
+                                "product_variants",
+                                "inventory",
+                                "stock_movements",
+                                "purchase_orders",
+                                "purchase_order_items",
+                                "customers",
+                                "coupons",
+                                "sales",
+                                "sale_items",
+                                "payments",
+                                "held_sales",
+                                "returns",
+                                "return_items",
+                                "accounts",
+                                "journal_entries",
+                                "journal_lines",
+                                "employees",
+                                "attendance",
+                                "sync_queue",
+                                "sync_log",
+                                "product_units",
+                                "shifts",
+                                "product_shortcuts",
+                                "debts",
+                                "debt_payments",
+                                "points_log",
+                                "unit_types",
+                                "cash_sessions",
+                                "cash_movements",
+                                "expense_categories",
+                                "printers",
+                                "printer_rules",
+                                "printer_rule_targets",
+                                "quantity_discounts",
+                                "vaults",
+                                "vault_transactions",
+                                "vault_transfers",
+                                "term_overrides",
+                                "product_batches",
+                                "sale_item_batches",
+                                "product_serials",
+                                "sale_item_serials",
+                                "repair_jobs",
+                                "repair_job_items",
+                                "dining_tables",
+                                "open_orders",
+                                "open_order_items",
+                                "recipe_items",
+                                "payment_methods",
+                                "floors",
+                                "kitchens"};
 
 QStringList tables(db::Conn& c) {
     QStringList out;
-    for (const auto& r : c.query(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+    for (const auto& r : c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                                                "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
         out << r.text(0);
     return out;
 }
@@ -95,25 +140,35 @@ TEST_F(EmptyShopTest, FreshInstallCreatesEverythingAndTakesNoSnapshot) {
     db::Conn c = db::get_connection();
     EXPECT_EQ(c.user_version(), 9);
     const QStringList have = tables(c);
-    for (const QString& t : kAllTables) EXPECT_TRUE(have.contains(t)) << "missing table " << t.toStdString();
-    for (const QString& t : have) EXPECT_TRUE(kAllTables.contains(t)) << "unexpected table " << t.toStdString();
+    for (const QString& t : kAllTables)
+        EXPECT_TRUE(have.contains(t)) << "missing table " << t.toStdString();
+    for (const QString& t : have)
+        EXPECT_TRUE(kAllTables.contains(t)) << "unexpected table " << t.toStdString();
 
     // The seeds of a fresh install.
     EXPECT_EQ(count(c, "branches"), 1);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT code FROM branches WHERE uuid = ?"),
-                       {QString::fromLatin1(config::MAIN_BRANCH_UUID)}).toString(), QStringLiteral("MAIN"));
+                       {QString::fromLatin1(config::MAIN_BRANCH_UUID)})
+                  .toString(),
+              QStringLiteral("MAIN"));
     EXPECT_EQ(count(c, "accounts"), 15);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM accounts WHERE is_system = 1")).toInt(), 15);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM accounts WHERE is_system = 1")).toInt(),
+              15);
     EXPECT_GT(count(c, "unit_types"), 0);
     EXPECT_GT(count(c, "expense_categories"), 0);
     EXPECT_EQ(count(c, "vaults"), 1);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT group_concat(code) FROM (SELECT code FROM payment_methods ORDER BY code)")).toString(),
-              QStringLiteral("card,cash,credit,points"));
+    EXPECT_EQ(
+        c
+            .scalar(QStringLiteral(
+                "SELECT group_concat(code) FROM (SELECT code FROM payment_methods ORDER BY code)"))
+            .toString(),
+        QStringLiteral("card,cash,credit,points"));
     EXPECT_EQ(count(c, "users"), 0);
     EXPECT_EQ(count(c, "printers"), 0);
 
     auto setting = [&](const char* key) {
-        return c.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {QString::fromLatin1(key)});
+        return c.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"),
+                        {QString::fromLatin1(key)});
     };
     EXPECT_EQ(setting("theme").toString(), QStringLiteral("paper"));
     EXPECT_FALSE(setting("business_type").isValid());  // a fresh shop chooses its kind at first run
@@ -121,11 +176,12 @@ TEST_F(EmptyShopTest, FreshInstallCreatesEverythingAndTakesNoSnapshot) {
     EXPECT_EQ(setting("scale_mode").toString(), QStringLiteral("weight"));
     EXPECT_EQ(setting("scale_value_divisor").toString(), QStringLiteral("1000"));
 
-    for (const char* idx : {"idx_products_barcode", "idx_products_sku", "idx_sales_branch_date",
-                            "idx_sales_customer", "idx_sale_items_sale", "idx_stock_mov_product",
-                            "idx_journal_date"})
-        EXPECT_TRUE(c.query_one(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?"),
-                                {QString::fromLatin1(idx)}))
+    for (const char* idx :
+         {"idx_products_barcode", "idx_products_sku", "idx_sales_branch_date", "idx_sales_customer",
+          "idx_sale_items_sale", "idx_stock_mov_product", "idx_journal_date"})
+        EXPECT_TRUE(
+            c.query_one(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?"),
+                        {QString::fromLatin1(idx)}))
             << idx;
     EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA foreign_key_check")).isValid(), false);
     EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
@@ -146,9 +202,12 @@ TEST_F(ShopTest, SecondStartChangesNothing) {
 }
 
 TEST_F(ShopTest, OwnersScaleSettingSurvivesTheNextStart) {
-    db::get_connection().exec(QStringLiteral("UPDATE settings SET value = '21,22' WHERE key = 'scale_prefix'"));
+    db::get_connection().exec(
+        QStringLiteral("UPDATE settings SET value = '21,22' WHERE key = 'scale_prefix'"));
     shop->init_db();
-    EXPECT_EQ(db::get_connection().scalar(QStringLiteral("SELECT value FROM settings WHERE key='scale_prefix'")).toString(),
+    EXPECT_EQ(db::get_connection()
+                  .scalar(QStringLiteral("SELECT value FROM settings WHERE key='scale_prefix'"))
+                  .toString(),
               QStringLiteral("21,22"));
 }
 
@@ -159,10 +218,15 @@ void build_first_release_shop(bool with_sale) {
     c.begin_immediate();
     db::schema::create_base_tables(c);
     const QString now = QStringLiteral("2020-05-01T10:00:00");
-    c.exec(QStringLiteral("INSERT INTO branches (uuid, name, code, created_at) VALUES ('b-old', 'Old', 'OLD', ?)"), {now});
-    c.exec(QStringLiteral("INSERT INTO products (uuid, name, price, cost, created_at) VALUES ('p1', 'Tea', 2.5, 1, ?)"), {now});
+    c.exec(QStringLiteral("INSERT INTO branches (uuid, name, code, created_at) VALUES ('b-old', "
+                          "'Old', 'OLD', ?)"),
+           {now});
+    c.exec(QStringLiteral("INSERT INTO products (uuid, name, price, cost, created_at) VALUES "
+                          "('p1', 'Tea', 2.5, 1, ?)"),
+           {now});
     if (with_sale)
-        c.exec(QStringLiteral("INSERT INTO sales (uuid, branch_uuid, sale_number, subtotal, total_amount, created_at) "
+        c.exec(QStringLiteral("INSERT INTO sales (uuid, branch_uuid, sale_number, subtotal, "
+                              "total_amount, created_at) "
                               "VALUES ('s1', 'b-old', 'OLD-2020-00001', 2.5, 2.5, ?)"),
                {now});
     c.commit();
@@ -183,16 +247,23 @@ TEST_F(EmptyShopTest, OlderShopGetsOneSnapshotAndEveryMissingColumn) {
         EXPECT_EQ(c.user_version(), 9);
         upgraded = columns_of_all(c);
         // The shop's own rows are still there.
-        EXPECT_EQ(c.scalar(QStringLiteral("SELECT total_amount FROM sales WHERE uuid='s1'")).toDouble(), 2.5);
-        EXPECT_EQ(c.scalar(QStringLiteral("SELECT base_unit FROM products WHERE uuid='p1'")).toString(),
-                  QStringLiteral("قطعة"));
+        EXPECT_EQ(
+            c.scalar(QStringLiteral("SELECT total_amount FROM sales WHERE uuid='s1'")).toDouble(),
+            2.5);
+        EXPECT_EQ(
+            c.scalar(QStringLiteral("SELECT base_unit FROM products WHERE uuid='p1'")).toString(),
+            QStringLiteral("قطعة"));
         auto setting = [&](const char* key) {
-            return c.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {QString::fromLatin1(key)}).toString();
+            return c
+                .scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"),
+                        {QString::fromLatin1(key)})
+                .toString();
         };
         EXPECT_EQ(setting("business_type"), QStringLiteral("general"));
         EXPECT_EQ(setting("profile_applied"), QStringLiteral("1"));
         EXPECT_EQ(setting("theme"), QStringLiteral("light"));
-        EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                  QStringLiteral("ok"));
     }
 
     // Same layout as a shop created today.
@@ -202,7 +273,8 @@ TEST_F(EmptyShopTest, OlderShopGetsOneSnapshotAndEveryMissingColumn) {
         const auto want = columns_of_all(c);
         EXPECT_EQ(upgraded.keys(), want.keys());
         for (auto it = want.cbegin(); it != want.cend(); ++it)
-            EXPECT_EQ(upgraded.value(it.key()), it.value()) << "columns of " << it.key().toStdString();
+            EXPECT_EQ(upgraded.value(it.key()), it.value())
+                << "columns of " << it.key().toStdString();
     }
 }
 
@@ -220,7 +292,8 @@ TEST_F(EmptyShopTest, OlderShopWithoutSalesGetsNoSnapshotButIsStillAShop) {
     shop->init_db();
     EXPECT_TRUE(spy.labels.isEmpty());
     db::Conn c = db::get_connection();
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT value FROM settings WHERE key='theme'")).toString(), QStringLiteral("light"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT value FROM settings WHERE key='theme'")).toString(),
+              QStringLiteral("light"));
 }
 
 TEST_F(EmptyShopTest, AFailingSnapshotDoesNotStopTheUpgrade) {
@@ -230,7 +303,8 @@ TEST_F(EmptyShopTest, AFailingSnapshotDoesNotStopTheUpgrade) {
     shop->init_db();
     const std::string out = testing::internal::GetCapturedStdout();
     db::set_backup_hook(nullptr);
-    EXPECT_NE(out.find("[database] pre-upgrade backup skipped: disk full"), std::string::npos) << out;
+    EXPECT_NE(out.find("[database] pre-upgrade backup skipped: disk full"), std::string::npos)
+        << out;
     EXPECT_EQ(db::get_connection().user_version(), 9);
 }
 

@@ -33,11 +33,16 @@ protected:
 
 TEST_F(DbWrapperTest, ValuesRoundTripByNameAndPosition) {
     db::Conn c = db::get_connection();
-    c.exec(QStringLiteral("INSERT INTO parent VALUES (?, ?)"), {QStringLiteral("p1"), QStringLiteral("شاي")});
+    c.exec(QStringLiteral("INSERT INTO parent VALUES (?, ?)"),
+           {QStringLiteral("p1"), QStringLiteral("شاي")});
     c.exec(QStringLiteral("INSERT INTO child VALUES (:u, :p, :q, :n, :b)"),
-           db::Named{{":u", "c1"}, {":p", "p1"}, {":q", 1.25}, {":n", qint64(1) << 40},
+           db::Named{{":u", "c1"},
+                     {":p", "p1"},
+                     {":q", 1.25},
+                     {":n", qint64(1) << 40},
                      {":b", QByteArray("\x00\x01", 2)}});
-    auto r = c.query_one(QStringLiteral("SELECT c.*, p.name FROM child c JOIN parent p ON p.uuid = c.parent_uuid"));
+    auto r = c.query_one(
+        QStringLiteral("SELECT c.*, p.name FROM child c JOIN parent p ON p.uuid = c.parent_uuid"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->text("name"), QStringLiteral("شاي"));
     EXPECT_DOUBLE_EQ(r->real("qty"), 1.25);
@@ -70,19 +75,20 @@ TEST_F(DbWrapperTest, ConstraintFailuresCarryTheirCode) {
         EXPECT_TRUE(e.is_constraint());
         EXPECT_FALSE(e.is_busy());
     }
-    EXPECT_THROW(c.exec(QStringLiteral("INSERT INTO parent VALUES (?, ?)"), {QStringLiteral("only one")}),
-                 DbError);
+    EXPECT_THROW(
+        c.exec(QStringLiteral("INSERT INTO parent VALUES (?, ?)"), {QStringLiteral("only one")}),
+        DbError);
 }
 
 TEST_F(DbWrapperTest, TransactionCommitsOrRollsBackAsAWhole) {
-    db::transaction([](db::Conn& c) {
-        c.exec(QStringLiteral("INSERT INTO parent VALUES ('a', 'A')"));
-    });
-    EXPECT_THROW(db::transaction([](db::Conn& c) {
-                     c.exec(QStringLiteral("INSERT INTO parent VALUES ('b', 'B')"));
-                     c.exec(QStringLiteral("INSERT INTO child (uuid, parent_uuid) VALUES ('c', 'none')"));
-                 }),
-                 DbError);
+    db::transaction(
+        [](db::Conn& c) { c.exec(QStringLiteral("INSERT INTO parent VALUES ('a', 'A')")); });
+    EXPECT_THROW(
+        db::transaction([](db::Conn& c) {
+            c.exec(QStringLiteral("INSERT INTO parent VALUES ('b', 'B')"));
+            c.exec(QStringLiteral("INSERT INTO child (uuid, parent_uuid) VALUES ('c', 'none')"));
+        }),
+        DbError);
     EXPECT_THROW(db::transaction([](db::Conn& c) {
                      c.exec(QStringLiteral("INSERT INTO parent VALUES ('d', 'D')"));
                      throw AppError(QStringLiteral("stop"));
@@ -110,7 +116,8 @@ TEST_F(DbWrapperTest, SharedDataFolderUsesARollbackJournal) {
     db::set_shared_data_folder(true);
     {
         db::Conn c = db::get_connection();
-        EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+        EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+                  QStringLiteral("delete"));
         EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     }
     db::set_shared_data_folder(false);
@@ -155,7 +162,8 @@ TEST(DbIdentity, UuidsAreCanonicalAndDistinct) {
 }
 
 TEST(DbClock, NowIsUtcWithoutFractionOrZoneAndCanBePinned) {
-    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$"));
     EXPECT_TRUE(re.match(db::now_iso()).hasMatch());
     testsupport::PinnedClock pin(QStringLiteral("2026-03-01T23:59:58"));
     EXPECT_EQ(db::now_iso(), QStringLiteral("2026-03-01T23:59:58"));
@@ -164,8 +172,8 @@ TEST(DbClock, NowIsUtcWithoutFractionOrZoneAndCanBePinned) {
 // ---- another process holding the write lock --------------------------------
 
 // Child: takes the write lock, says so, holds it for the given milliseconds.
-const bool kHoldLockTask = testsupport::register_child_task(
-    "hold_write_lock", [](const QStringList& args) {
+const bool kHoldLockTask =
+    testsupport::register_child_task("hold_write_lock", [](const QStringList& args) {
         config::set_base_dir(args.at(0));
         db::Conn c = db::get_connection();
         c.begin_immediate();
@@ -181,10 +189,12 @@ class DbLockTest : public DbWrapperTest {
 protected:
     // Starts the holder and waits until it owns the lock.
     std::unique_ptr<QProcess> hold_lock_for(int ms) {
-        auto p = testsupport::start_child("hold_write_lock", {shop->base_dir(), QString::number(ms)});
+        auto p =
+            testsupport::start_child("hold_write_lock", {shop->base_dir(), QString::number(ms)});
         EXPECT_TRUE(p->waitForStarted(10000));
         QByteArray out;
-        while (!out.contains("locked") && p->waitForReadyRead(10000)) out += p->readAllStandardOutput();
+        while (!out.contains("locked") && p->waitForReadyRead(10000))
+            out += p->readAllStandardOutput();
         EXPECT_TRUE(out.contains("locked"));
         return p;
     }
@@ -199,10 +209,12 @@ TEST_F(DbLockTest, WriteWaitsOutAShortHold) {
     auto holder = hold_lock_for(400);
     QElapsedTimer t;
     t.start();
-    db::transaction([](db::Conn& c) { c.exec(QStringLiteral("INSERT INTO parent VALUES ('mine', 'x')")); });
+    db::transaction(
+        [](db::Conn& c) { c.exec(QStringLiteral("INSERT INTO parent VALUES ('mine', 'x')")); });
     EXPECT_GE(t.elapsed(), 200);
     EXPECT_TRUE(holder->waitForFinished(10000));
-    EXPECT_EQ(db::get_connection().scalar(QStringLiteral("SELECT count(*) FROM parent")).toInt(), 2);
+    EXPECT_EQ(db::get_connection().scalar(QStringLiteral("SELECT count(*) FROM parent")).toInt(),
+              2);
 }
 
 TEST_F(DbLockTest, WriteFailsBusyWhenTheHoldOutlastsTheWait) {
@@ -211,7 +223,8 @@ TEST_F(DbLockTest, WriteFailsBusyWhenTheHoldOutlastsTheWait) {
     QElapsedTimer t;
     t.start();
     try {
-        db::transaction([](db::Conn& c) { c.exec(QStringLiteral("INSERT INTO parent VALUES ('mine', 'x')")); });
+        db::transaction(
+            [](db::Conn& c) { c.exec(QStringLiteral("INSERT INTO parent VALUES ('mine', 'x')")); });
         FAIL() << "the write did not wait for the lock";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.is_busy()) << e.what();
@@ -220,7 +233,10 @@ TEST_F(DbLockTest, WriteFailsBusyWhenTheHoldOutlastsTheWait) {
     EXPECT_LT(t.elapsed(), 3500);
     EXPECT_TRUE(holder->waitForFinished(10000));
     // Our failed attempt left nothing behind.
-    EXPECT_EQ(db::get_connection().scalar(QStringLiteral("SELECT count(*) FROM parent WHERE uuid='mine'")).toInt(), 0);
+    EXPECT_EQ(db::get_connection()
+                  .scalar(QStringLiteral("SELECT count(*) FROM parent WHERE uuid='mine'"))
+                  .toInt(),
+              0);
 }
 
 TEST_F(DbWrapperTest, BackupCopiesTheWholeDatabase) {
@@ -228,8 +244,10 @@ TEST_F(DbWrapperTest, BackupCopiesTheWholeDatabase) {
     const QString target = shop->base_dir() + QStringLiteral("/copy.db");
     db::get_connection().backup_to(target);
     db::Conn copy = db::open_connection(target);
-    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT name FROM parent")).toString(), QStringLiteral("ا"));
-    EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT name FROM parent")).toString(),
+              QStringLiteral("ا"));
+    EXPECT_EQ(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
 }
 
 }  // namespace

@@ -21,22 +21,48 @@ struct Layout {
 // The products table once every migration has run, in the order the columns
 // stand in the file (old files and new ones alike).
 const QStringList kProductColumns = {
-    "uuid", "category_uuid", "supplier_uuid", "name", "name_ar", "barcode", "sku", "price",
-    "cost", "tax_rate", "image_path", "low_stock_alert", "is_active", "is_deleted",
-    "sync_status", "created_at", "updated_at", "base_unit", "has_units", "production_date",
-    "expiry_date", "track_expiry", "has_variants", "stock_unit_uuid", "sell_unit_uuid",
-    "sell_conversion", "print_to_kitchen", "warranty_months", "is_service", "sell_by_weight",
+    "uuid",
+    "category_uuid",
+    "supplier_uuid",
+    "name",
+    "name_ar",
+    "barcode",
+    "sku",
+    "price",
+    "cost",
+    "tax_rate",
+    "image_path",
+    "low_stock_alert",
+    "is_active",
+    "is_deleted",
+    "sync_status",
+    "created_at",
+    "updated_at",
+    "base_unit",
+    "has_units",
+    "production_date",
+    "expiry_date",
+    "track_expiry",
+    "has_variants",
+    "stock_unit_uuid",
+    "sell_unit_uuid",
+    "sell_conversion",
+    "print_to_kitchen",
+    "warranty_months",
+    "is_service",
+    "sell_by_weight",
 };
 
 const QStringList kVariantColumns = {
-    "uuid", "product_uuid", "name", "name_ar", "barcode", "price_modifier", "cost_modifier",
-    "is_deleted", "created_at", "updated_at", "price", "cost", "sku", "low_stock_alert",
-    "sort_order", "is_active",
+    "uuid",          "product_uuid",    "name",       "name_ar",    "barcode", "price_modifier",
+    "cost_modifier", "is_deleted",      "created_at", "updated_at", "price",   "cost",
+    "sku",           "low_stock_alert", "sort_order", "is_active",
 };
 
 const QStringList kAuditColumns = {
-    "uuid", "user_uuid", "action", "table_name", "record_uuid", "old_values", "new_values",
-    "ip_address", "created_at", "description", "severity", "branch_uuid", "user_name",
+    "uuid",       "user_uuid",   "action",     "table_name", "record_uuid",
+    "old_values", "new_values",  "ip_address", "created_at", "description",
+    "severity",   "branch_uuid", "user_name",
 };
 
 const std::vector<Layout> kLayouts = {
@@ -66,11 +92,11 @@ const std::vector<Layout> kLayouts = {
      {"uuid", "branch_uuid", "supplier_uuid", "order_number", "status", "total_cost", "notes",
       "user_uuid", "received_at", "is_deleted", "sync_status", "created_at", "updated_at"}},
     {"purchase_order_items",
-     {"uuid", "order_uuid", "product_uuid", "variant_uuid", "quantity", "cost_price",
-      "subtotal", "is_deleted", "created_at"}},
+     {"uuid", "order_uuid", "product_uuid", "variant_uuid", "quantity", "cost_price", "subtotal",
+      "is_deleted", "created_at"}},
     {"employees",
-     {"uuid", "branch_uuid", "full_name", "position", "phone", "salary", "hire_date",
-      "is_active", "is_deleted", "sync_status", "created_at", "updated_at"}},
+     {"uuid", "branch_uuid", "full_name", "position", "phone", "salary", "hire_date", "is_active",
+      "is_deleted", "sync_status", "created_at", "updated_at"}},
     {"attendance",
      {"uuid", "employee_uuid", "branch_uuid", "check_in", "check_out", "notes", "is_deleted",
       "created_at"}},
@@ -78,9 +104,8 @@ const std::vector<Layout> kLayouts = {
      {"uuid", "product_uuid", "name", "name_ar", "level", "qty_in_parent", "barcode", "price",
       "is_base", "is_deleted", "created_at", "updated_at"}},
     {"unit_types",
-     {"uuid", "name_ar", "name_en", "symbol", "category", "base_unit_uuid",
-      "conversion_factor", "is_base", "is_deleted", "sort_order", "created_by", "created_at",
-      "updated_at"}},
+     {"uuid", "name_ar", "name_en", "symbol", "category", "base_unit_uuid", "conversion_factor",
+      "is_base", "is_deleted", "sort_order", "created_by", "created_at", "updated_at"}},
     {"term_overrides", {"key", "value_ar", "value_en", "updated_at"}},
 };
 
@@ -144,13 +169,11 @@ const std::vector<DefaultUnitRow> kDefaultUnits = {
     {"custom", "وحدة مخصصة", "Custom", "—", false, 1},
 };
 
-qint64 count_rows(db::Conn& c, const QString& sql, const QVariantList& params = {})
-{
+qint64 count_rows(db::Conn& c, const QString& sql, const QVariantList& params = {}) {
     return c.scalar(sql, params).toLongLong();
 }
 
-QStringList index_columns(db::Conn& c, const QString& index)
-{
+QStringList index_columns(db::Conn& c, const QString& index) {
     QStringList columns;
     for (const db::Row& row :
          c.query("SELECT name FROM pragma_index_info(?) ORDER BY seqno", {index}))
@@ -158,8 +181,7 @@ QStringList index_columns(db::Conn& c, const QString& index)
     return columns;
 }
 
-void expect_layouts(db::Conn& c)
-{
+void expect_layouts(db::Conn& c) {
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(layout.table.toStdString());
         EXPECT_TRUE(c.table_exists(layout.table));
@@ -167,8 +189,7 @@ void expect_layouts(db::Conn& c)
     }
 }
 
-void expect_indexes(db::Conn& c)
-{
+void expect_indexes(db::Conn& c) {
     for (const ExpectedIndex& index : kIndexes) {
         SCOPED_TRACE(index.name.toStdString());
         EXPECT_EQ(c.scalar("SELECT tbl_name FROM sqlite_master WHERE type = 'index'"
@@ -181,8 +202,7 @@ void expect_indexes(db::Conn& c)
 }
 
 // Compares one stored value with what is expected; a null QVariant means NULL.
-void expect_value(const db::Row& row, const QString& column, const QVariant& expected)
-{
+void expect_value(const db::Row& row, const QString& column, const QVariant& expected) {
     SCOPED_TRACE(column.toStdString());
     ASSERT_TRUE(row.has(column));
     if (expected.isNull())
@@ -193,14 +213,12 @@ void expect_value(const db::Row& row, const QString& column, const QVariant& exp
 
 using Expected = std::vector<std::pair<QString, QVariant>>;
 
-void expect_row(db::Conn& c, const QString& table, const QString& key_column,
-                const QString& key, const Expected& expected)
-{
+void expect_row(db::Conn& c, const QString& table, const QString& key_column, const QString& key,
+                const Expected& expected) {
     SCOPED_TRACE((table + " " + key).toStdString());
     auto row = c.query_one("SELECT * FROM " + table + " WHERE " + key_column + " = ?", {key});
     ASSERT_TRUE(row.has_value());
-    for (const auto& [column, value] : expected)
-        expect_value(*row, column, value);
+    for (const auto& [column, value] : expected) expect_value(*row, column, value);
 }
 
 }  // namespace
@@ -211,22 +229,19 @@ class CatalogSchemaUpgradeTest : public testsupport::EmptyShopTest {};
 
 // --- a fresh shop -------------------------------------------------------------
 
-TEST_F(CatalogSchemaTest, TablesHaveTheirColumnsInOrder)
-{
+TEST_F(CatalogSchemaTest, TablesHaveTheirColumnsInOrder) {
     auto c = db::get_connection();
     expect_layouts(c);
 }
 
-TEST_F(CatalogSchemaTest, IndexesCoverTheirColumns)
-{
+TEST_F(CatalogSchemaTest, IndexesCoverTheirColumns) {
     auto c = db::get_connection();
     expect_indexes(c);
 }
 
 // A row written with only its required columns picks up every declared
 // default, including those of columns added by ALTER TABLE.
-TEST_F(CatalogSchemaTest, MinimalRowsTakeTheDeclaredDefaults)
-{
+TEST_F(CatalogSchemaTest, MinimalRowsTakeTheDeclaredDefaults) {
     struct Case {
         QString table;
         QString key;
@@ -235,59 +250,121 @@ TEST_F(CatalogSchemaTest, MinimalRowsTakeTheDeclaredDefaults)
     };
     const QVariant null;
     const std::vector<Case> cases = {
-        {"branches", "b1", "INSERT INTO branches (uuid, name, code) VALUES ('b1', 'B', 'B1')",
+        {"branches",
+         "b1",
+         "INSERT INTO branches (uuid, name, code) VALUES ('b1', 'B', 'B1')",
          {{"is_active", 1}, {"is_deleted", 0}, {"sync_status", "pending"}, {"name_ar", null}}},
-        {"users", "u1",
+        {"users",
+         "u1",
          "INSERT INTO users (uuid, username, password_hash, full_name)"
          " VALUES ('u1', 'sara', 'h', 'Sara')",
-         {{"role", "cashier"}, {"branch_uuid", null}, {"is_active", 1}, {"is_deleted", 0},
+         {{"role", "cashier"},
+          {"branch_uuid", null},
+          {"is_active", 1},
+          {"is_deleted", 0},
           {"sync_status", "pending"}}},
-        {"categories", "c1", "INSERT INTO categories (uuid, name) VALUES ('c1', 'Drinks')",
+        {"categories",
+         "c1",
+         "INSERT INTO categories (uuid, name) VALUES ('c1', 'Drinks')",
          {{"color", "#4F7EFF"}, {"icon", null}, {"is_deleted", 0}, {"sync_status", "pending"}}},
-        {"suppliers", "s1", "INSERT INTO suppliers (uuid, name) VALUES ('s1', 'Acme')",
+        {"suppliers",
+         "s1",
+         "INSERT INTO suppliers (uuid, name) VALUES ('s1', 'Acme')",
          {{"balance", 0}, {"is_deleted", 0}, {"sync_status", "pending"}}},
-        {"products", "p1", "INSERT INTO products (uuid, name) VALUES ('p1', 'Tea')",
-         {{"category_uuid", null}, {"barcode", null}, {"price", 0}, {"cost", 0},
-          {"tax_rate", 0}, {"low_stock_alert", 5}, {"is_active", 1}, {"is_deleted", 0},
-          {"sync_status", "pending"}, {"base_unit", "قطعة"}, {"has_units", 0},
-          {"production_date", null}, {"expiry_date", null}, {"track_expiry", 0},
-          {"has_variants", 0}, {"stock_unit_uuid", null}, {"sell_unit_uuid", null},
-          {"sell_conversion", 1.0}, {"print_to_kitchen", 0}, {"warranty_months", 0},
-          {"is_service", 0}, {"sell_by_weight", 0}}},
-        {"product_variants", "v1",
+        {"products",
+         "p1",
+         "INSERT INTO products (uuid, name) VALUES ('p1', 'Tea')",
+         {{"category_uuid", null},
+          {"barcode", null},
+          {"price", 0},
+          {"cost", 0},
+          {"tax_rate", 0},
+          {"low_stock_alert", 5},
+          {"is_active", 1},
+          {"is_deleted", 0},
+          {"sync_status", "pending"},
+          {"base_unit", "قطعة"},
+          {"has_units", 0},
+          {"production_date", null},
+          {"expiry_date", null},
+          {"track_expiry", 0},
+          {"has_variants", 0},
+          {"stock_unit_uuid", null},
+          {"sell_unit_uuid", null},
+          {"sell_conversion", 1.0},
+          {"print_to_kitchen", 0},
+          {"warranty_months", 0},
+          {"is_service", 0},
+          {"sell_by_weight", 0}}},
+        {"product_variants",
+         "v1",
          "INSERT INTO product_variants (uuid, product_uuid, name) VALUES ('v1', 'p1', 'Big')",
-         {{"barcode", null}, {"price_modifier", 0}, {"cost_modifier", 0}, {"is_deleted", 0},
-          {"price", 0}, {"cost", 0}, {"sku", null}, {"low_stock_alert", 5}, {"sort_order", 0},
+         {{"barcode", null},
+          {"price_modifier", 0},
+          {"cost_modifier", 0},
+          {"is_deleted", 0},
+          {"price", 0},
+          {"cost", 0},
+          {"sku", null},
+          {"low_stock_alert", 5},
+          {"sort_order", 0},
           {"is_active", 1}}},
-        {"inventory", "i1",
+        {"inventory",
+         "i1",
          "INSERT INTO inventory (uuid, branch_uuid, product_uuid) VALUES ('i1', 'b1', 'p1')",
-         {{"variant_uuid", null}, {"quantity", 0}, {"low_stock_alert", 5}, {"is_deleted", 0},
+         {{"variant_uuid", null},
+          {"quantity", 0},
+          {"low_stock_alert", 5},
+          {"is_deleted", 0},
           {"sync_status", "pending"}}},
-        {"stock_movements", "m1",
+        {"stock_movements",
+         "m1",
          "INSERT INTO stock_movements (uuid, branch_uuid, product_uuid, movement_type,"
          " quantity) VALUES ('m1', 'b1', 'p1', 'adjustment', 2)",
          {{"balance_after", null}, {"is_deleted", 0}, {"sync_status", "pending"}}},
-        {"purchase_orders", "po1", "INSERT INTO purchase_orders (uuid) VALUES ('po1')",
-         {{"order_number", null}, {"status", "pending"}, {"total_cost", 0}, {"is_deleted", 0},
+        {"purchase_orders",
+         "po1",
+         "INSERT INTO purchase_orders (uuid) VALUES ('po1')",
+         {{"order_number", null},
+          {"status", "pending"},
+          {"total_cost", 0},
+          {"is_deleted", 0},
           {"sync_status", "pending"}}},
-        {"purchase_order_items", "pi1",
+        {"purchase_order_items",
+         "pi1",
          "INSERT INTO purchase_order_items (uuid, order_uuid, product_uuid, quantity,"
          " cost_price, subtotal) VALUES ('pi1', 'po1', 'p1', 2, 1.5, 3)",
          {{"variant_uuid", null}, {"is_deleted", 0}}},
-        {"employees", "e1", "INSERT INTO employees (uuid, full_name) VALUES ('e1', 'Omar')",
-         {{"branch_uuid", null}, {"salary", 0}, {"is_active", 1}, {"is_deleted", 0},
+        {"employees",
+         "e1",
+         "INSERT INTO employees (uuid, full_name) VALUES ('e1', 'Omar')",
+         {{"branch_uuid", null},
+          {"salary", 0},
+          {"is_active", 1},
+          {"is_deleted", 0},
           {"sync_status", "pending"}}},
-        {"attendance", "t1", "INSERT INTO attendance (uuid, employee_uuid) VALUES ('t1', 'e1')",
+        {"attendance",
+         "t1",
+         "INSERT INTO attendance (uuid, employee_uuid) VALUES ('t1', 'e1')",
          {{"check_out", null}, {"is_deleted", 0}}},
-        {"audit_logs", "a1", "INSERT INTO audit_logs (uuid, action) VALUES ('a1', 'login')",
+        {"audit_logs",
+         "a1",
+         "INSERT INTO audit_logs (uuid, action) VALUES ('a1', 'login')",
          {{"severity", "info"}, {"description", null}, {"user_name", null}}},
-        {"product_units", "pu1",
+        {"product_units",
+         "pu1",
          "INSERT INTO product_units (uuid, product_uuid, name, level)"
          " VALUES ('pu1', 'p1', 'Box', 2)",
          {{"qty_in_parent", 1}, {"price", null}, {"is_base", 0}, {"is_deleted", 0}}},
-        {"unit_types", "ut1", "INSERT INTO unit_types (uuid, name_ar) VALUES ('ut1', 'حزمة')",
-         {{"category", "count"}, {"conversion_factor", 1.0}, {"is_base", 0},
-          {"is_deleted", 0}, {"sort_order", 0}, {"base_unit_uuid", null}}},
+        {"unit_types",
+         "ut1",
+         "INSERT INTO unit_types (uuid, name_ar) VALUES ('ut1', 'حزمة')",
+         {{"category", "count"},
+          {"conversion_factor", 1.0},
+          {"is_base", 0},
+          {"is_deleted", 0},
+          {"sort_order", 0},
+          {"base_unit_uuid", null}}},
     };
 
     db::transaction([&](db::Conn& c) {
@@ -297,14 +374,12 @@ TEST_F(CatalogSchemaTest, MinimalRowsTakeTheDeclaredDefaults)
         }
     });
     auto c = db::get_connection();
-    for (const Case& cs : cases)
-        expect_row(c, cs.table, "uuid", cs.key, cs.expected);
+    for (const Case& cs : cases) expect_row(c, cs.table, "uuid", cs.key, cs.expected);
 }
 
 // The constraints the services lean on: unique codes, one stock row per
 // variant and branch, and foreign keys that refuse a missing parent.
-TEST_F(CatalogSchemaTest, ConstraintsRefuseDuplicatesAndMissingParents)
-{
+TEST_F(CatalogSchemaTest, ConstraintsRefuseDuplicatesAndMissingParents) {
     struct Case {
         const char* what;
         QStringList setup;
@@ -321,7 +396,8 @@ TEST_F(CatalogSchemaTest, ConstraintsRefuseDuplicatesAndMissingParents)
          {"INSERT INTO products (uuid, name, barcode, is_deleted)"
           " VALUES ('p1', 'Tea', '6001', 1)"},
          "INSERT INTO products (uuid, name, barcode) VALUES ('p2', 'Coffee', '6001')"},
-        {"second branch coded MAIN", {},
+        {"second branch coded MAIN",
+         {},
          "INSERT INTO branches (uuid, name, code) VALUES ('b2', 'Other', 'MAIN')"},
         {"duplicate username",
          {"INSERT INTO users (uuid, username, password_hash, full_name)"
@@ -335,42 +411,55 @@ TEST_F(CatalogSchemaTest, ConstraintsRefuseDuplicatesAndMissingParents)
          {"INSERT INTO products (uuid, name) VALUES ('p1', 'Shirt')",
           "INSERT INTO product_variants (uuid, product_uuid, name) VALUES ('v1', 'p1', 'M')",
           "INSERT INTO inventory (uuid, branch_uuid, product_uuid, variant_uuid)"
-          " VALUES ('i1', '" + kMainBranch + "', 'p1', 'v1')"},
+          " VALUES ('i1', '" +
+              kMainBranch + "', 'p1', 'v1')"},
          "INSERT INTO inventory (uuid, branch_uuid, product_uuid, variant_uuid)"
-         " VALUES ('i2', '" + kMainBranch + "', 'p1', 'v1')"},
-        {"product in a missing category", {},
+         " VALUES ('i2', '" +
+             kMainBranch + "', 'p1', 'v1')"},
+        {"product in a missing category",
+         {},
          "INSERT INTO products (uuid, name, category_uuid) VALUES ('p1', 'Tea', 'nope')"},
-        {"product from a missing supplier", {},
+        {"product from a missing supplier",
+         {},
          "INSERT INTO products (uuid, name, supplier_uuid) VALUES ('p1', 'Tea', 'nope')"},
-        {"empty text as a category key", {},
+        {"empty text as a category key",
+         {},
          "INSERT INTO products (uuid, name, category_uuid) VALUES ('p1', 'Tea', '')"},
-        {"user of a missing branch", {},
+        {"user of a missing branch",
+         {},
          "INSERT INTO users (uuid, username, password_hash, full_name, branch_uuid)"
          " VALUES ('u1', 'sara', 'h', 'Sara', 'nope')"},
-        {"variant of a missing product", {},
+        {"variant of a missing product",
+         {},
          "INSERT INTO product_variants (uuid, product_uuid, name) VALUES ('v1', 'nope', 'M')"},
         {"stock row in a missing branch",
          {"INSERT INTO products (uuid, name) VALUES ('p1', 'Tea')"},
          "INSERT INTO inventory (uuid, branch_uuid, product_uuid) VALUES ('i1', 'nope', 'p1')"},
-        {"movement of a missing product", {},
+        {"movement of a missing product",
+         {},
          "INSERT INTO stock_movements (uuid, branch_uuid, product_uuid, movement_type,"
-         " quantity) VALUES ('m1', '" + kMainBranch + "', 'nope', 'sale', -1)"},
+         " quantity) VALUES ('m1', '" +
+             kMainBranch + "', 'nope', 'sale', -1)"},
         {"order line of a missing order",
          {"INSERT INTO products (uuid, name) VALUES ('p1', 'Tea')"},
          "INSERT INTO purchase_order_items (uuid, order_uuid, product_uuid, quantity,"
          " cost_price, subtotal) VALUES ('pi1', 'nope', 'p1', 1, 1, 1)"},
-        {"attendance of a missing employee", {},
+        {"attendance of a missing employee",
+         {},
          "INSERT INTO attendance (uuid, employee_uuid) VALUES ('t1', 'nope')"},
-        {"employee of a missing branch", {},
+        {"employee of a missing branch",
+         {},
          "INSERT INTO employees (uuid, full_name, branch_uuid) VALUES ('e1', 'Omar', 'nope')"},
-        {"unit of a missing product", {},
+        {"unit of a missing product",
+         {},
          "INSERT INTO product_units (uuid, product_uuid, name, level)"
          " VALUES ('pu1', 'nope', 'Box', 2)"},
         {"second wording for one key",
          {"INSERT INTO term_overrides (key, value_ar) VALUES ('pos.customer', 'زبون')"},
          "INSERT INTO term_overrides (key, value_ar) VALUES ('pos.customer', 'عميل')"},
         {"product without a name", {}, "INSERT INTO products (uuid) VALUES ('p1')"},
-        {"unit type without an Arabic name", {},
+        {"unit type without an Arabic name",
+         {},
          "INSERT INTO unit_types (uuid, name_en) VALUES ('ut1', 'Bag')"},
     };
 
@@ -378,8 +467,7 @@ TEST_F(CatalogSchemaTest, ConstraintsRefuseDuplicatesAndMissingParents)
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.what);
         c.begin_immediate();
-        for (const QString& sql : cs.setup)
-            ASSERT_NO_THROW(c.exec(sql));
+        for (const QString& sql : cs.setup) ASSERT_NO_THROW(c.exec(sql));
         bool refused_by_constraint = false;
         try {
             c.exec(cs.refused);
@@ -393,20 +481,20 @@ TEST_F(CatalogSchemaTest, ConstraintsRefuseDuplicatesAndMissingParents)
 
 // Empty keys travel as NULL: several products without barcode or sku and
 // rows without a branch must all be accepted.
-TEST_F(CatalogSchemaTest, AbsentKeysAndCodesNeverCollide)
-{
+TEST_F(CatalogSchemaTest, AbsentKeysAndCodesNeverCollide) {
     db::transaction([](db::Conn& c) {
         for (const QString& uuid : {QStringLiteral("p1"), QStringLiteral("p2")})
-            c.exec("INSERT INTO products (uuid, name, barcode, sku, category_uuid)"
-                   " VALUES (?, 'Loose', ?, ?, ?)",
-                   {uuid, db::fk(""), db::fk(""), db::fk("")});
-        c.exec("INSERT INTO users (uuid, username, password_hash, full_name, branch_uuid)"
-               " VALUES ('u1', 'sara', 'h', 'Sara', ?)",
-               {db::fk("")});
+            c.exec(
+                "INSERT INTO products (uuid, name, barcode, sku, category_uuid)"
+                " VALUES (?, 'Loose', ?, ?, ?)",
+                {uuid, db::fk(""), db::fk(""), db::fk("")});
+        c.exec(
+            "INSERT INTO users (uuid, username, password_hash, full_name, branch_uuid)"
+            " VALUES ('u1', 'sara', 'h', 'Sara', ?)",
+            {db::fk("")});
         c.exec("INSERT INTO employees (uuid, full_name, branch_uuid) VALUES ('e1', 'Omar', ?)",
                {db::fk("")});
-        c.exec("INSERT INTO purchase_orders (uuid, supplier_uuid) VALUES ('po1', ?)",
-               {db::fk("")});
+        c.exec("INSERT INTO purchase_orders (uuid, supplier_uuid) VALUES ('po1', ?)", {db::fk("")});
     });
     auto c = db::get_connection();
     EXPECT_EQ(count_rows(c, "SELECT COUNT(*) FROM products WHERE barcode IS NULL"), 2);
@@ -414,8 +502,7 @@ TEST_F(CatalogSchemaTest, AbsentKeysAndCodesNeverCollide)
 
 // --- seeds ----------------------------------------------------------------------
 
-TEST_F(CatalogSchemaFreshTest, MainBranchIsSeededOnce)
-{
+TEST_F(CatalogSchemaFreshTest, MainBranchIsSeededOnce) {
     testsupport::PinnedClock clock("2026-03-01T09:30:00");
     shop->init_db();
     auto c = db::get_connection();
@@ -436,8 +523,7 @@ TEST_F(CatalogSchemaFreshTest, MainBranchIsSeededOnce)
     EXPECT_EQ(count_rows(c, "SELECT COUNT(*) FROM term_overrides"), 0);
 }
 
-TEST_F(CatalogSchemaFreshTest, DefaultUnitTypesFormSixFamilies)
-{
+TEST_F(CatalogSchemaFreshTest, DefaultUnitTypesFormSixFamilies) {
     testsupport::PinnedClock clock("2026-03-01T09:30:00");
     shop->init_db();
     auto c = db::get_connection();
@@ -456,8 +542,7 @@ TEST_F(CatalogSchemaFreshTest, DefaultUnitTypesFormSixFamilies)
             family_base.clear();
             sort_order = 0;
         }
-        if (want.is_base)
-            family_base = row.text("uuid");
+        if (want.is_base) family_base = row.text("uuid");
 
         EXPECT_EQ(row.text("category"), want.category);
         EXPECT_EQ(row.text("name_ar"), want.name_ar);
@@ -482,15 +567,15 @@ TEST_F(CatalogSchemaFreshTest, DefaultUnitTypesFormSixFamilies)
 }
 
 // A second start writes no second seed and leaves the owner's edits alone.
-TEST_F(CatalogSchemaTest, SecondStartKeepsOwnersEditsAndAddsNothing)
-{
+TEST_F(CatalogSchemaTest, SecondStartKeepsOwnersEditsAndAddsNothing) {
     db::transaction([](db::Conn& c) {
         c.exec("UPDATE branches SET name = 'Downtown', is_active = 0 WHERE uuid = ?",
                {kMainBranch});
         c.exec("UPDATE unit_types SET name_ar = 'حبة' WHERE name_en = 'Piece'");
         c.exec("UPDATE unit_types SET is_deleted = 1 WHERE name_en = 'Barrel'");
-        c.exec("INSERT INTO term_overrides (key, value_ar, value_en)"
-               " VALUES ('pos.customer', 'ضيف', 'Guest')");
+        c.exec(
+            "INSERT INTO term_overrides (key, value_ar, value_en)"
+            " VALUES ('pos.customer', 'ضيف', 'Guest')");
     });
     shop->init_db();
 
@@ -511,8 +596,7 @@ TEST_F(CatalogSchemaTest, SecondStartKeepsOwnersEditsAndAddsNothing)
 
 // A file from the first release: the original layouts, no unit catalogue, no
 // term table, and a branch of the owner's but not the main one.
-TEST_F(CatalogSchemaUpgradeTest, FirstReleaseFileGainsTheLaterColumnsWithDefaults)
-{
+TEST_F(CatalogSchemaUpgradeTest, FirstReleaseFileGainsTheLaterColumnsWithDefaults) {
     db::transaction([](db::Conn& c) {
         c.exec_script(
             "CREATE TABLE branches (uuid TEXT PRIMARY KEY, name TEXT NOT NULL, name_ar TEXT,"
@@ -560,18 +644,39 @@ TEST_F(CatalogSchemaUpgradeTest, FirstReleaseFileGainsTheLaterColumnsWithDefault
 
     const QVariant null;
     expect_row(c, "products", "uuid", "p-tea",
-               {{"category_uuid", "c-hot"}, {"name", "Tea"}, {"name_ar", "شاي"},
-                {"barcode", "6001"}, {"price", 2.5}, {"cost", 1.25}, {"low_stock_alert", 3},
-                {"updated_at", "2023-01-02T08:00:00"}, {"base_unit", "قطعة"},
-                {"has_units", 0}, {"production_date", null}, {"expiry_date", null},
-                {"track_expiry", 0}, {"has_variants", 0}, {"stock_unit_uuid", null},
-                {"sell_unit_uuid", null}, {"sell_conversion", 1.0}, {"print_to_kitchen", 0}});
+               {{"category_uuid", "c-hot"},
+                {"name", "Tea"},
+                {"name_ar", "شاي"},
+                {"barcode", "6001"},
+                {"price", 2.5},
+                {"cost", 1.25},
+                {"low_stock_alert", 3},
+                {"updated_at", "2023-01-02T08:00:00"},
+                {"base_unit", "قطعة"},
+                {"has_units", 0},
+                {"production_date", null},
+                {"expiry_date", null},
+                {"track_expiry", 0},
+                {"has_variants", 0},
+                {"stock_unit_uuid", null},
+                {"sell_unit_uuid", null},
+                {"sell_conversion", 1.0},
+                {"print_to_kitchen", 0}});
     expect_row(c, "product_variants", "uuid", "v-big",
-               {{"name_ar", "كبير"}, {"barcode", "6002"}, {"price", 0}, {"cost", 0},
-                {"sku", null}, {"low_stock_alert", 5}, {"sort_order", 0}, {"is_active", 1}});
+               {{"name_ar", "كبير"},
+                {"barcode", "6002"},
+                {"price", 0},
+                {"cost", 0},
+                {"sku", null},
+                {"low_stock_alert", 5},
+                {"sort_order", 0},
+                {"is_active", 1}});
     expect_row(c, "audit_logs", "uuid", "a-1",
-               {{"action", "login"}, {"description", null}, {"severity", "info"},
-                {"branch_uuid", null}, {"user_name", null}});
+               {{"action", "login"},
+                {"description", null},
+                {"severity", "info"},
+                {"branch_uuid", null},
+                {"user_name", null}});
 
     // The owner's branch stays; the main branch joins it.
     EXPECT_EQ(count_rows(c, "SELECT COUNT(*) FROM branches"), 2);
@@ -585,8 +690,7 @@ TEST_F(CatalogSchemaUpgradeTest, FirstReleaseFileGainsTheLaterColumnsWithDefault
 // A file from a later build: products already carry the kitchen flag (so
 // adding it again must be shrugged off), the owner keeps a unit catalogue of
 // their own, and the shop has its own wording.
-TEST_F(CatalogSchemaUpgradeTest, LaterFileKeepsItsColumnsCatalogueAndWording)
-{
+TEST_F(CatalogSchemaUpgradeTest, LaterFileKeepsItsColumnsCatalogueAndWording) {
     db::transaction([](db::Conn& c) {
         c.exec_script(
             "CREATE TABLE products (uuid TEXT PRIMARY KEY, category_uuid TEXT,"
@@ -626,8 +730,12 @@ TEST_F(CatalogSchemaUpgradeTest, LaterFileKeepsItsColumnsCatalogueAndWording)
     auto c = db::get_connection();
     EXPECT_EQ(c.column_names("products"), kProductColumns);
     expect_row(c, "products", "uuid", "p-cheese",
-               {{"price", 12}, {"base_unit", "كيلو"}, {"has_units", 1},
-                {"expiry_date", "2026-05-01"}, {"track_expiry", 1}, {"sell_conversion", 0.5},
+               {{"price", 12},
+                {"base_unit", "كيلو"},
+                {"has_units", 1},
+                {"expiry_date", "2026-05-01"},
+                {"track_expiry", 1},
+                {"sell_conversion", 0.5},
                 {"print_to_kitchen", 1}});
 
     // Not re-seeded: the catalogue was not empty, even if one row is deleted.
@@ -641,8 +749,7 @@ TEST_F(CatalogSchemaUpgradeTest, LaterFileKeepsItsColumnsCatalogueAndWording)
 }
 
 // A unit catalogue table left empty (created but never filled) is filled.
-TEST_F(CatalogSchemaUpgradeTest, EmptyUnitCatalogueIsFilled)
-{
+TEST_F(CatalogSchemaUpgradeTest, EmptyUnitCatalogueIsFilled) {
     db::transaction([](db::Conn& c) {
         c.exec_script(
             "CREATE TABLE unit_types (uuid TEXT PRIMARY KEY, name_ar TEXT NOT NULL,"
@@ -659,8 +766,7 @@ TEST_F(CatalogSchemaUpgradeTest, EmptyUnitCatalogueIsFilled)
 }
 
 // Shrugging off "column exists" must not hide a real failure.
-TEST_F(CatalogSchemaUpgradeTest, KitchenFlagMigrationReportsAMissingTable)
-{
+TEST_F(CatalogSchemaUpgradeTest, KitchenFlagMigrationReportsAMissingTable) {
     auto c = db::get_connection();
     EXPECT_THROW(db::schema::migrate_kitchen_flag(c), DbError);
 }

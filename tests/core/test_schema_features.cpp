@@ -3,9 +3,9 @@
 // tables, floors and kitchens, recipes, and the start-up answers for the
 // business type and the theme.
 
-#include "support/test_shop.h"
 #include "core/db/db.h"
 #include "core/db/schema.h"
+#include "support/test_shop.h"
 
 #include <gtest/gtest.h>
 
@@ -21,66 +21,55 @@ const QString kMainBranch = QStringLiteral("00000000-0000-0000-0000-000000000001
 const QString kNow = QStringLiteral("2026-03-01T09:30:00");
 
 // One text per column, in table order: "name TYPE [NOT NULL] [DEFAULT x] [PK]".
-QStringList describe_columns(db::Conn& c, const QString& table)
-{
+QStringList describe_columns(db::Conn& c, const QString& table) {
     QStringList out;
     const db::Rows rows = c.query(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk"
                                                  " FROM pragma_table_info(?) ORDER BY cid"),
                                   {table});
     for (const db::Row& r : rows) {
         QString d = r.text("name") + QLatin1Char(' ') + r.text("type");
-        if (r.integer("notnull"))
-            d += QStringLiteral(" NOT NULL");
-        if (!r.is_null("dflt_value"))
-            d += QStringLiteral(" DEFAULT ") + r.text("dflt_value");
-        if (r.integer("pk"))
-            d += QStringLiteral(" PK");
+        if (r.integer("notnull")) d += QStringLiteral(" NOT NULL");
+        if (!r.is_null("dflt_value")) d += QStringLiteral(" DEFAULT ") + r.text("dflt_value");
+        if (r.integer("pk")) d += QStringLiteral(" PK");
         out << d;
     }
     return out;
 }
 
 // The table's foreign keys as "column->parent", sorted by column.
-QStringList foreign_keys(db::Conn& c, const QString& table)
-{
+QStringList foreign_keys(db::Conn& c, const QString& table) {
     QStringList out;
     const db::Rows rows = c.query(QStringLiteral("SELECT \"from\", \"table\""
                                                  " FROM pragma_foreign_key_list(?)"
                                                  " ORDER BY \"from\""),
                                   {table});
-    for (const db::Row& r : rows)
-        out << r.text(0) + QStringLiteral("->") + r.text(1);
+    for (const db::Row& r : rows) out << r.text(0) + QStringLiteral("->") + r.text(1);
     return out;
 }
 
 // "table(col, col)" with " UNIQUE" and " PARTIAL" as they apply; empty when
 // the index does not exist.
-QString describe_index(db::Conn& c, const QString& index)
-{
+QString describe_index(db::Conn& c, const QString& index) {
     const auto owner = c.query_one(
         QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?"),
         {index});
-    if (!owner)
-        return QString();
+    if (!owner) return QString();
     const QString table = owner->text(0);
     QStringList columns;
-    for (const db::Row& r : c.query(
-             QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {index}))
+    for (const db::Row& r :
+         c.query(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {index}))
         columns << r.text(0);
     QString d = table + QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
     const auto flags = c.query_one(QStringLiteral("SELECT \"unique\", partial"
                                                   " FROM pragma_index_list(?) WHERE name = ?"),
                                    {table, index});
-    if (flags && flags->integer(0))
-        d += QStringLiteral(" UNIQUE");
-    if (flags && flags->integer(1))
-        d += QStringLiteral(" PARTIAL");
+    if (flags && flags->integer(0)) d += QStringLiteral(" UNIQUE");
+    if (flags && flags->integer(1)) d += QStringLiteral(" PARTIAL");
     return d;
 }
 
 // Every row of a query as "a|b|c", NULL written as "NULL".
-QStringList rows_text(db::Conn& c, const QString& sql, const QVariantList& params = {})
-{
+QStringList rows_text(db::Conn& c, const QString& sql, const QVariantList& params = {}) {
     QStringList out;
     for (const db::Row& row : c.query(sql, params)) {
         QStringList cells;
@@ -91,14 +80,12 @@ QStringList rows_text(db::Conn& c, const QString& sql, const QVariantList& param
     return out;
 }
 
-qint64 count(db::Conn& c, const QString& sql, const QVariantList& params = {})
-{
+qint64 count(db::Conn& c, const QString& sql, const QVariantList& params = {}) {
     return c.scalar(sql, params).toLongLong();
 }
 
 // The stored value of a setting, or "<absent>" when the key has no row.
-QString setting(db::Conn& c, const QString& key)
-{
+QString setting(db::Conn& c, const QString& key) {
     return db::schema::_has_setting(c, key) ? db::schema::_get_setting(c, key)
                                             : QStringLiteral("<absent>");
 }
@@ -106,72 +93,63 @@ QString setting(db::Conn& c, const QString& key)
 // --- hand-built older databases ----------------------------------------------
 
 // A database as an older build left it: only the original tables.
-db::Conn older_database()
-{
+db::Conn older_database() {
     db::Conn c = db::get_connection();
     db::schema::create_base_tables(c);
     return c;
 }
 
-void add_branch(db::Conn& c, const QString& uuid, const QString& code)
-{
+void add_branch(db::Conn& c, const QString& uuid, const QString& code) {
     c.exec(QStringLiteral("INSERT INTO branches (uuid, name, code) VALUES (?, ?, ?)"),
            {uuid, code, code});
 }
 
-void add_category(db::Conn& c, const QString& uuid, const QString& name)
-{
+void add_category(db::Conn& c, const QString& uuid, const QString& name) {
     c.exec(QStringLiteral("INSERT INTO categories (uuid, name) VALUES (?, ?)"), {uuid, name});
 }
 
-void add_product(db::Conn& c, const QString& uuid, const QString& category = QString())
-{
+void add_product(db::Conn& c, const QString& uuid, const QString& category = QString()) {
     c.exec(QStringLiteral("INSERT INTO products (uuid, name, category_uuid) VALUES (?, ?, ?)"),
            {uuid, uuid, db::fk(category)});
 }
 
 // The printers table of the build that had a registry but no routing rules,
 // with the kitchen flag on its products.
-void add_registry_era_tables(db::Conn& c)
-{
+void add_registry_era_tables(db::Conn& c) {
     c.exec_script(QStringLiteral(
         "ALTER TABLE products ADD COLUMN print_to_kitchen INTEGER NOT NULL DEFAULT 0"));
     db::schema::migrate_printers(c);
 }
 
 void add_printer(db::Conn& c, const QString& uuid, const QString& label, const QString& role,
-                 int auto_print, int is_active, int sort_order)
-{
-    c.exec(QStringLiteral("INSERT INTO printers (uuid, label, printer_name, role, auto_print,"
-                          " is_active, sort_order) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-           {uuid, label, label + QStringLiteral("-spool"), role, auto_print, is_active,
-            sort_order});
+                 int auto_print, int is_active, int sort_order) {
+    c.exec(
+        QStringLiteral("INSERT INTO printers (uuid, label, printer_name, role, auto_print,"
+                       " is_active, sort_order) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {uuid, label, label + QStringLiteral("-spool"), role, auto_print, is_active, sort_order});
 }
 
 // Rules with the fields the seeding decides, in insertion order.
-QStringList rule_rows(db::Conn& c)
-{
-    return rows_text(c, QStringLiteral(
-                            "SELECT r.label, p.label, r.layout, r.trigger_on, r.scope,"
-                            " r.scope_mode, r.show_prices, r.show_totals, r.show_qty, r.copies,"
-                            " r.skip_if_empty, r.auto_print, r.is_active, r.sort_order"
-                            " FROM printer_rules r JOIN printers p ON p.uuid = r.printer_uuid"
-                            " ORDER BY r.rowid"));
+QStringList rule_rows(db::Conn& c) {
+    return rows_text(
+        c, QStringLiteral("SELECT r.label, p.label, r.layout, r.trigger_on, r.scope,"
+                          " r.scope_mode, r.show_prices, r.show_totals, r.show_qty, r.copies,"
+                          " r.skip_if_empty, r.auto_print, r.is_active, r.sort_order"
+                          " FROM printer_rules r JOIN printers p ON p.uuid = r.printer_uuid"
+                          " ORDER BY r.rowid"));
 }
 
-QStringList target_rows(db::Conn& c)
-{
-    return rows_text(c, QStringLiteral(
-                            "SELECT r.label, t.ref_type, t.ref_uuid FROM printer_rule_targets t"
-                            " JOIN printer_rules r ON r.uuid = t.rule_uuid ORDER BY t.rowid"));
+QStringList target_rows(db::Conn& c) {
+    return rows_text(
+        c, QStringLiteral("SELECT r.label, t.ref_type, t.ref_uuid FROM printer_rule_targets t"
+                          " JOIN printer_rules r ON r.uuid = t.rule_uuid ORDER BY t.rowid"));
 }
 
-QStringList printer_rows(db::Conn& c)
-{
-    return rows_text(c, QStringLiteral(
-                            "SELECT label, printer_name, role, is_default, auto_print, is_active,"
-                            " sort_order, created_at, updated_at FROM printers"
-                            " ORDER BY sort_order"));
+QStringList printer_rows(db::Conn& c) {
+    return rows_text(
+        c, QStringLiteral("SELECT label, printer_name, role, is_default, auto_print, is_active,"
+                          " sort_order, created_at, updated_at FROM printers"
+                          " ORDER BY sort_order"));
 }
 
 // --- the layout of a fresh shop -------------------------------------------------
@@ -204,8 +182,8 @@ const std::vector<Layout> kLayouts = {
       "updated_at TEXT"},
      {"printer_uuid->printers"}},
     {"printer_rule_targets",
-     {"uuid TEXT PK", "rule_uuid TEXT NOT NULL", "ref_type TEXT NOT NULL",
-      "ref_uuid TEXT NOT NULL", "created_at TEXT"},
+     {"uuid TEXT PK", "rule_uuid TEXT NOT NULL", "ref_type TEXT NOT NULL", "ref_uuid TEXT NOT NULL",
+      "created_at TEXT"},
      {"rule_uuid->printer_rules"}},
     {"quantity_discounts",
      {"uuid TEXT PK", "product_uuid TEXT NOT NULL", "min_qty REAL NOT NULL",
@@ -235,19 +213,32 @@ const std::vector<Layout> kLayouts = {
       "created_at TEXT"},
      {"sale_item_uuid->sale_items", "serial_uuid->product_serials"}},
     {"repair_jobs",
-     {"uuid TEXT PK", "branch_uuid TEXT NOT NULL", "job_number TEXT NOT NULL",
-      "customer_uuid TEXT", "customer_name TEXT DEFAULT ''", "customer_phone TEXT DEFAULT ''",
-      "device TEXT DEFAULT ''", "device_serial TEXT DEFAULT ''",
-      "reported_fault TEXT DEFAULT ''", "accessories TEXT DEFAULT ''",
-      "condition_notes TEXT DEFAULT ''", "status TEXT NOT NULL DEFAULT 'received'",
-      "quoted_amount REAL NOT NULL DEFAULT 0", "received_at TEXT", "promised_at TEXT",
-      "delivered_at TEXT", "sale_uuid TEXT", "user_uuid TEXT", "notes TEXT DEFAULT ''",
-      "is_deleted INTEGER NOT NULL DEFAULT 0", "created_at TEXT", "updated_at TEXT"},
+     {"uuid TEXT PK",
+      "branch_uuid TEXT NOT NULL",
+      "job_number TEXT NOT NULL",
+      "customer_uuid TEXT",
+      "customer_name TEXT DEFAULT ''",
+      "customer_phone TEXT DEFAULT ''",
+      "device TEXT DEFAULT ''",
+      "device_serial TEXT DEFAULT ''",
+      "reported_fault TEXT DEFAULT ''",
+      "accessories TEXT DEFAULT ''",
+      "condition_notes TEXT DEFAULT ''",
+      "status TEXT NOT NULL DEFAULT 'received'",
+      "quoted_amount REAL NOT NULL DEFAULT 0",
+      "received_at TEXT",
+      "promised_at TEXT",
+      "delivered_at TEXT",
+      "sale_uuid TEXT",
+      "user_uuid TEXT",
+      "notes TEXT DEFAULT ''",
+      "is_deleted INTEGER NOT NULL DEFAULT 0",
+      "created_at TEXT",
+      "updated_at TEXT"},
      {"branch_uuid->branches", "customer_uuid->customers", "sale_uuid->sales"}},
     {"repair_job_items",
      {"uuid TEXT PK", "job_uuid TEXT NOT NULL", "product_uuid TEXT NOT NULL",
-      "quantity REAL NOT NULL DEFAULT 1", "unit_price REAL NOT NULL DEFAULT 0",
-      "created_at TEXT"},
+      "quantity REAL NOT NULL DEFAULT 1", "unit_price REAL NOT NULL DEFAULT 0", "created_at TEXT"},
      {"job_uuid->repair_jobs", "product_uuid->products"}},
     {"dining_tables",
      {"uuid TEXT PK", "branch_uuid TEXT NOT NULL", "name TEXT NOT NULL", "area TEXT DEFAULT ''",
@@ -258,9 +249,9 @@ const std::vector<Layout> kLayouts = {
     {"open_orders",
      {"uuid TEXT PK", "branch_uuid TEXT NOT NULL", "table_uuid TEXT", "order_number TEXT NOT NULL",
       "status TEXT NOT NULL DEFAULT 'open'", "guests INTEGER NOT NULL DEFAULT 0",
-      "customer_uuid TEXT", "opened_by TEXT", "opened_at TEXT", "closed_at TEXT",
-      "sale_uuid TEXT", "notes TEXT DEFAULT ''", "is_deleted INTEGER NOT NULL DEFAULT 0",
-      "created_at TEXT", "updated_at TEXT"},
+      "customer_uuid TEXT", "opened_by TEXT", "opened_at TEXT", "closed_at TEXT", "sale_uuid TEXT",
+      "notes TEXT DEFAULT ''", "is_deleted INTEGER NOT NULL DEFAULT 0", "created_at TEXT",
+      "updated_at TEXT"},
      {"branch_uuid->branches", "customer_uuid->customers", "sale_uuid->sales",
       "table_uuid->dining_tables"}},
     {"open_order_items",
@@ -325,8 +316,7 @@ class FeatureSchemaUpgradeTest : public testsupport::EmptyShopTest {};
 
 // --- a fresh shop ----------------------------------------------------------------
 
-TEST_F(FeatureSchemaTest, TablesHaveTheirColumnsAndKeys)
-{
+TEST_F(FeatureSchemaTest, TablesHaveTheirColumnsAndKeys) {
     auto c = db::get_connection();
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(layout.table.toStdString());
@@ -338,8 +328,7 @@ TEST_F(FeatureSchemaTest, TablesHaveTheirColumnsAndKeys)
     EXPECT_TRUE(products.contains("is_service INTEGER DEFAULT 0"));
 }
 
-TEST_F(FeatureSchemaTest, IndexesCoverTheirColumns)
-{
+TEST_F(FeatureSchemaTest, IndexesCoverTheirColumns) {
     auto c = db::get_connection();
     for (const auto& [index, expected] : kIndexes) {
         SCOPED_TRACE(index.toStdString());
@@ -350,19 +339,17 @@ TEST_F(FeatureSchemaTest, IndexesCoverTheirColumns)
 // A new shop has nothing to carry over: no printers, rules or floors, no
 // business type until the first-run setup answers it, and the paper theme.
 // Starting again changes none of it.
-TEST_F(FeatureSchemaTest, FreshShopStartsEmptyOnPaper)
-{
+TEST_F(FeatureSchemaTest, FreshShopStartsEmptyOnPaper) {
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
-        if (start == 2)
-            shop->init_db();
+        if (start == 2) shop->init_db();
         auto c = db::get_connection();
-        for (const char* table : {"product_shortcuts", "printers", "printer_rules",
-                                  "printer_rule_targets", "quantity_discounts", "floors",
-                                  "kitchens", "dining_tables"})
-            EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM %1")
-                                   .arg(QString::fromLatin1(table))),
-                      0)
+        for (const char* table :
+             {"product_shortcuts", "printers", "printer_rules", "printer_rule_targets",
+              "quantity_discounts", "floors", "kitchens", "dining_tables"})
+            EXPECT_EQ(
+                count(c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))),
+                0)
                 << table;
         EXPECT_EQ(setting(c, "theme"), "paper");
         EXPECT_EQ(setting(c, "business_type"), "<absent>");
@@ -372,8 +359,7 @@ TEST_F(FeatureSchemaTest, FreshShopStartsEmptyOnPaper)
 
 // The partial unique index lets a deleted unit's number be recorded again,
 // and a recipe names each ingredient once.
-TEST_F(FeatureSchemaTest, UniqueIndexesRefuseDuplicates)
-{
+TEST_F(FeatureSchemaTest, UniqueIndexesRefuseDuplicates) {
     auto c = db::get_connection();
     add_product(c, "phone");
     add_product(c, "bread");
@@ -395,8 +381,7 @@ TEST_F(FeatureSchemaTest, UniqueIndexesRefuseDuplicates)
 
 // Migrations run inside init_db's one transaction: none may commit on its
 // own, or a failed start would leave half an upgrade behind.
-TEST_F(FeatureSchemaUpgradeTest, MigrationsLeaveTheTransactionToTheCaller)
-{
+TEST_F(FeatureSchemaUpgradeTest, MigrationsLeaveTheTransactionToTheCaller) {
     using Migration = void (*)(db::Conn&);
     const std::vector<std::pair<const char*, Migration>> migrations = {
         {"shortcuts", db::schema::migrate_add_shortcuts},
@@ -452,17 +437,14 @@ const QString kKitchenLabel = QStringLiteral("طابعة المطبخ");
 const QString kReportLabel = QStringLiteral("طابعة التقارير");
 
 QString printer_line(const QString& label, const QString& name, const QString& role,
-                     const QString& flags)
-{
+                     const QString& flags) {
     return QStringList{label, name, role, flags, kNow, kNow}.join(QLatin1Char('|'));
 }
 
 QString rule_line(const QString& label, const QString& layout, const QString& scope,
-                  const QString& prices_totals, const QString& auto_print)
-{
-    return QStringList{label,         label, layout,    "sale", scope, "include",
-                       prices_totals, "1",   "1",       "1",    auto_print,
-                       "1",           "0"}
+                  const QString& prices_totals, const QString& auto_print) {
+    return QStringList{label, label, layout, "sale",     scope, "include", prices_totals,
+                       "1",   "1",   "1",    auto_print, "1",   "0"}
         .join(QLatin1Char('|'));
 }
 
@@ -494,14 +476,12 @@ const std::vector<LegacyPrinterCase> kLegacyPrinterCases = {
 class FeatureLegacyPrinterTest : public testsupport::EmptyShopTest,
                                  public ::testing::WithParamInterface<LegacyPrinterCase> {};
 
-TEST_P(FeatureLegacyPrinterTest, OldSettingsBecomeRegisteredPrinters)
-{
+TEST_P(FeatureLegacyPrinterTest, OldSettingsBecomeRegisteredPrinters) {
     const LegacyPrinterCase& param = GetParam();
     PinnedClock clock(kNow);
     {
         auto c = older_database();
-        for (const auto& [key, value] : param.settings)
-            db::schema::_put_setting(c, key, value);
+        for (const auto& [key, value] : param.settings) db::schema::_put_setting(c, key, value);
     }
     shop->init_db();
     {
@@ -534,8 +514,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, FeatureLegacyPrinterTest,
 // a report printer, a removed kitchen printer and an "other" one. Grills and
 // Sides hold products flagged for the kitchen; Drinks does not; a flagged
 // product without a category adds nothing, nor does a deleted flagged one.
-TEST_F(FeatureSchemaUpgradeTest, RulesAreDerivedFromActivePrinters)
-{
+TEST_F(FeatureSchemaUpgradeTest, RulesAreDerivedFromActivePrinters) {
     {
         auto c = older_database();
         add_registry_era_tables(c);
@@ -552,8 +531,9 @@ TEST_F(FeatureSchemaUpgradeTest, RulesAreDerivedFromActivePrinters)
         add_product(c, "steak", "grills");
         add_product(c, "note", "");
         add_product(c, "old-cake", "desserts");
-        c.exec("UPDATE products SET print_to_kitchen = 1"
-               " WHERE uuid IN ('kebab', 'fries', 'steak', 'note', 'old-cake')");
+        c.exec(
+            "UPDATE products SET print_to_kitchen = 1"
+            " WHERE uuid IN ('kebab', 'fries', 'steak', 'note', 'old-cake')");
         c.exec("UPDATE products SET is_deleted = 1 WHERE uuid = 'old-cake'");
     }
     const QStringList rules = {
@@ -573,14 +553,14 @@ TEST_F(FeatureSchemaUpgradeTest, RulesAreDerivedFromActivePrinters)
 // A shop that already routes with rules of its own keeps exactly those; and
 // once it has had rules, removing them all is the owner's choice, which a
 // later start does not undo.
-TEST_F(FeatureSchemaTest, OwnersRulesAreNeverReplaced)
-{
+TEST_F(FeatureSchemaTest, OwnersRulesAreNeverReplaced) {
     {
         auto c = db::get_connection();
         add_printer(c, "p-counter", "Counter", "receipt", 1, 1, 0);
         add_printer(c, "p-grill", "Grill", "kitchen", 1, 1, 1);
-        c.exec("INSERT INTO printer_rules (uuid, printer_uuid, label, copies)"
-               " VALUES ('mine', 'p-counter', 'Two copies', 2)");
+        c.exec(
+            "INSERT INTO printer_rules (uuid, printer_uuid, label, copies)"
+            " VALUES ('mine', 'p-counter', 'Two copies', 2)");
     }
     shop->init_db();
     {
@@ -596,8 +576,7 @@ TEST_F(FeatureSchemaTest, OwnersRulesAreNeverReplaced)
 
 // Printers registered after the first start, before any rule was written, get
 // their rules at the next start, once.
-TEST_F(FeatureSchemaTest, PrintersRegisteredLaterGetRulesOnce)
-{
+TEST_F(FeatureSchemaTest, PrintersRegisteredLaterGetRulesOnce) {
     {
         auto c = db::get_connection();
         add_printer(c, "p-counter", "Counter", "receipt", 1, 1, 1);
@@ -618,8 +597,7 @@ TEST_F(FeatureSchemaTest, PrintersRegisteredLaterGetRulesOnce)
 
 // The first quantity_discounts knew only percentages; the upgrade adds the
 // tier type and fixed price after the existing columns and keeps every tier.
-TEST_F(FeatureSchemaUpgradeTest, OlderQuantityDiscountsGainTypeAndFixedPrice)
-{
+TEST_F(FeatureSchemaUpgradeTest, OlderQuantityDiscountsGainTypeAndFixedPrice) {
     const QStringList old_columns = {"uuid",  "product_uuid", "min_qty",   "discount_pct",
                                      "label", "is_active",    "created_at"};
     {
@@ -635,8 +613,9 @@ TEST_F(FeatureSchemaUpgradeTest, OlderQuantityDiscountsGainTypeAndFixedPrice)
             " is_active INTEGER NOT NULL DEFAULT 1,"
             " created_at TEXT)");
         ASSERT_EQ(c.column_names("quantity_discounts"), old_columns);
-        c.exec("INSERT INTO quantity_discounts (uuid, product_uuid, min_qty, discount_pct, label)"
-               " VALUES ('tier6', 'tea', 6, 10, 'Six or more')");
+        c.exec(
+            "INSERT INTO quantity_discounts (uuid, product_uuid, min_qty, discount_pct, label)"
+            " VALUES ('tier6', 'tea', 6, 10, 'Six or more')");
     }
     const QStringList upgraded_columns = old_columns + QStringList{"discount_type", "fixed_price"};
     for (int start = 1; start <= 2; ++start) {
@@ -644,8 +623,9 @@ TEST_F(FeatureSchemaUpgradeTest, OlderQuantityDiscountsGainTypeAndFixedPrice)
         shop->init_db();
         auto c = db::get_connection();
         EXPECT_EQ(c.column_names("quantity_discounts"), upgraded_columns);
-        EXPECT_EQ(rows_text(c, "SELECT uuid, min_qty, discount_type, discount_pct, fixed_price,"
-                               " label, is_active FROM quantity_discounts"),
+        EXPECT_EQ(rows_text(c,
+                            "SELECT uuid, min_qty, discount_type, discount_pct, fixed_price,"
+                            " label, is_active FROM quantity_discounts"),
                   QStringList{"tier6|6|pct|10|NULL|Six or more|1"});
         EXPECT_EQ(describe_index(c, "idx_qty_disc_product"),
                   "quantity_discounts(product_uuid, min_qty)");
@@ -653,16 +633,14 @@ TEST_F(FeatureSchemaUpgradeTest, OlderQuantityDiscountsGainTypeAndFixedPrice)
 }
 
 // Products of an older build read as having no warranty and as stocked goods.
-TEST_F(FeatureSchemaUpgradeTest, OlderProductsGainWarrantyAndServiceFlags)
-{
+TEST_F(FeatureSchemaUpgradeTest, OlderProductsGainWarrantyAndServiceFlags) {
     {
         auto c = older_database();
         add_product(c, "charger");
     }
     shop->init_db();
     auto c = db::get_connection();
-    EXPECT_EQ(rows_text(c, "SELECT warranty_months, is_service FROM products"),
-              QStringList{"0|0"});
+    EXPECT_EQ(rows_text(c, "SELECT warranty_months, is_service FROM products"), QStringList{"0|0"});
 }
 
 // --- floors from typed table areas -------------------------------------------
@@ -671,8 +649,7 @@ TEST_F(FeatureSchemaUpgradeTest, OlderProductsGainWarrantyAndServiceFlags)
 // one area typed twice (once with a trailing blank), a spelling variant, blank
 // and missing areas, and a deleted table on a terrace; the south branch uses
 // the same area name as the north.
-TEST_F(FeatureSchemaUpgradeTest, TypedAreasBecomeFloorsOnce)
-{
+TEST_F(FeatureSchemaUpgradeTest, TypedAreasBecomeFloorsOnce) {
     PinnedClock clock(kNow);
     const QString first_floor = QStringLiteral("الدور الأول");
     const QString variant = QStringLiteral("الاول");
@@ -688,21 +665,18 @@ TEST_F(FeatureSchemaUpgradeTest, TypedAreasBecomeFloorsOnce)
             "INSERT INTO dining_tables (uuid, branch_uuid, name, area, sort_order, is_deleted,"
             " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 'old', 'old')");
         const std::vector<QVariantList> tables = {
-            {"t1", "north", "1", first_floor, 1, 0},
-            {"t2", "north", "2", first_floor + " ", 2, 0},
-            {"t3", "north", "3", variant, 3, 0},
-            {"t4", "north", "4", "", 4, 0},
-            {"t5", "north", "5", "   ", 5, 0},
-            {"t6", "north", "6", "Terrace", 6, 1},
-            {"t7", "north", "7", QVariant(), 7, 0},
-            {"t8", "south", "1", first_floor, 1, 0},
+            {"t1", "north", "1", first_floor, 1, 0}, {"t2", "north", "2", first_floor + " ", 2, 0},
+            {"t3", "north", "3", variant, 3, 0},     {"t4", "north", "4", "", 4, 0},
+            {"t5", "north", "5", "   ", 5, 0},       {"t6", "north", "6", "Terrace", 6, 1},
+            {"t7", "north", "7", QVariant(), 7, 0},  {"t8", "south", "1", first_floor, 1, 0},
         };
-        for (const QVariantList& table : tables)
-            c.exec(add_table, table);
-        c.exec("INSERT INTO open_orders (uuid, branch_uuid, table_uuid, order_number)"
-               " VALUES ('o1', 'north', 't1', 'N-0301-001')");
-        c.exec("INSERT INTO open_order_items (uuid, order_uuid, product_uuid, product_name)"
-               " VALUES ('line1', 'o1', 'tea', 'Tea')");
+        for (const QVariantList& table : tables) c.exec(add_table, table);
+        c.exec(
+            "INSERT INTO open_orders (uuid, branch_uuid, table_uuid, order_number)"
+            " VALUES ('o1', 'north', 't1', 'N-0301-001')");
+        c.exec(
+            "INSERT INTO open_order_items (uuid, order_uuid, product_uuid, product_name)"
+            " VALUES ('line1', 'o1', 'tea', 'Tea')");
     }
 
     const QStringList floors = {
@@ -762,7 +736,7 @@ namespace {
 
 struct AnswerCase {
     const char* name;
-    bool trading;                            // the older database holds a product
+    bool trading;                                       // the older database holds a product
     std::vector<std::pair<QString, QString>> settings;  // the owner's earlier choices
     QString business_type;
     QString profile_applied;
@@ -799,15 +773,12 @@ const std::vector<AnswerCase> kAnswerCases = {
 class FeatureAnswerTest : public testsupport::EmptyShopTest,
                           public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(FeatureAnswerTest, TypeAndThemeAreAnsweredOnlyWhenAbsent)
-{
+TEST_P(FeatureAnswerTest, TypeAndThemeAreAnsweredOnlyWhenAbsent) {
     const AnswerCase& param = GetParam();
     {
         auto c = older_database();
-        if (param.trading)
-            add_product(c, "tea");
-        for (const auto& [key, value] : param.settings)
-            db::schema::_put_setting(c, key, value);
+        if (param.trading) add_product(c, "tea");
+        for (const auto& [key, value] : param.settings) db::schema::_put_setting(c, key, value);
     }
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
@@ -828,8 +799,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, FeatureAnswerTest, ::testing::ValuesIn(kAnswerC
 // The theme is decided at the very first start; a shop that starts trading
 // later keeps it, while its type is answered as soon as it trades (unless the
 // first-run setup answered it first).
-TEST_F(FeatureSchemaTest, ThemeIsDecidedAtTheFirstStartOnly)
-{
+TEST_F(FeatureSchemaTest, ThemeIsDecidedAtTheFirstStartOnly) {
     {
         auto c = db::get_connection();
         EXPECT_EQ(setting(c, "theme"), "paper");

@@ -2,9 +2,9 @@
 // coupons, sales, returns, the journal, shifts, debts, points, the treasury,
 // vaults, payment methods and weighed selling.
 
-#include "support/test_shop.h"
 #include "core/db/db.h"
 #include "core/db/schema.h"
+#include "support/test_shop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +17,23 @@ using testsupport::ShopTest;
 const QString kMainBranch = QStringLiteral("00000000-0000-0000-0000-000000000001");
 
 // One text per column, in table order: "name TYPE [NOT NULL] [DEFAULT x] [PK]".
-QStringList describe_columns(db::Conn& c, const QString& table)
-{
+QStringList describe_columns(db::Conn& c, const QString& table) {
     QStringList out;
     const db::Rows rows = c.query(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk "
                                                  "FROM pragma_table_info(?) ORDER BY cid"),
                                   {table});
     for (const db::Row& r : rows) {
         QString d = r.text("name") + QLatin1Char(' ') + r.text("type");
-        if (r.integer("notnull"))
-            d += QStringLiteral(" NOT NULL");
-        if (!r.is_null("dflt_value"))
-            d += QStringLiteral(" DEFAULT ") + r.text("dflt_value");
-        if (r.integer("pk"))
-            d += QStringLiteral(" PK");
+        if (r.integer("notnull")) d += QStringLiteral(" NOT NULL");
+        if (!r.is_null("dflt_value")) d += QStringLiteral(" DEFAULT ") + r.text("dflt_value");
+        if (r.integer("pk")) d += QStringLiteral(" PK");
         out << d;
     }
     return out;
 }
 
 // Every row of a query as "a|b|c", NULL written as "NULL".
-QStringList rows_text(db::Conn& c, const QString& sql, const QVariantList& params = {})
-{
+QStringList rows_text(db::Conn& c, const QString& sql, const QVariantList& params = {}) {
     QStringList out;
     for (const db::Row& row : c.query(sql, params)) {
         QStringList cells;
@@ -50,13 +45,11 @@ QStringList rows_text(db::Conn& c, const QString& sql, const QVariantList& param
 }
 
 // The full contents of a table, ordered by its key, for before/after comparisons.
-QStringList dump_table(db::Conn& c, const QString& table)
-{
+QStringList dump_table(db::Conn& c, const QString& table) {
     return rows_text(c, QStringLiteral("SELECT * FROM %1 ORDER BY uuid").arg(table));
 }
 
-QStringList scale_settings(db::Conn& c)
-{
+QStringList scale_settings(db::Conn& c) {
     return rows_text(c, QStringLiteral("SELECT key, value FROM settings "
                                        "WHERE key LIKE 'scale\\_%' ESCAPE '\\' ORDER BY key"));
 }
@@ -82,16 +75,15 @@ const TableLayout kLayouts[] = {
      {"uuid TEXT PK", "branch_uuid TEXT NOT NULL", "user_uuid TEXT", "customer_uuid TEXT",
       "sale_number TEXT NOT NULL", "subtotal REAL NOT NULL DEFAULT 0",
       "discount_amount REAL DEFAULT 0", "tax_amount REAL DEFAULT 0",
-      "total_amount REAL NOT NULL DEFAULT 0", "status TEXT DEFAULT 'completed'",
-      "coupon_uuid TEXT", "points_earned REAL DEFAULT 0", "points_redeemed REAL DEFAULT 0",
-      "notes TEXT", "is_deleted INTEGER DEFAULT 0", "sync_status TEXT DEFAULT 'pending'",
-      "created_at TEXT", "updated_at TEXT", "shift_uuid TEXT"}},
+      "total_amount REAL NOT NULL DEFAULT 0", "status TEXT DEFAULT 'completed'", "coupon_uuid TEXT",
+      "points_earned REAL DEFAULT 0", "points_redeemed REAL DEFAULT 0", "notes TEXT",
+      "is_deleted INTEGER DEFAULT 0", "sync_status TEXT DEFAULT 'pending'", "created_at TEXT",
+      "updated_at TEXT", "shift_uuid TEXT"}},
     {"sale_items",
-     {"uuid TEXT PK", "sale_uuid TEXT NOT NULL", "product_uuid TEXT NOT NULL",
-      "variant_uuid TEXT", "product_name TEXT", "quantity REAL NOT NULL",
-      "unit_price REAL NOT NULL", "cost_price REAL DEFAULT 0", "discount REAL DEFAULT 0",
-      "subtotal REAL NOT NULL", "is_deleted INTEGER DEFAULT 0", "created_at TEXT",
-      "unit TEXT DEFAULT ''"}},
+     {"uuid TEXT PK", "sale_uuid TEXT NOT NULL", "product_uuid TEXT NOT NULL", "variant_uuid TEXT",
+      "product_name TEXT", "quantity REAL NOT NULL", "unit_price REAL NOT NULL",
+      "cost_price REAL DEFAULT 0", "discount REAL DEFAULT 0", "subtotal REAL NOT NULL",
+      "is_deleted INTEGER DEFAULT 0", "created_at TEXT", "unit TEXT DEFAULT ''"}},
     {"payments",
      {"uuid TEXT PK", "sale_uuid TEXT NOT NULL", "method TEXT NOT NULL", "amount REAL NOT NULL",
       "reference TEXT", "is_deleted INTEGER DEFAULT 0", "created_at TEXT"}},
@@ -105,38 +97,53 @@ const TableLayout kLayouts[] = {
       "shift_uuid TEXT"}},
     {"return_items",
      {"uuid TEXT PK", "return_uuid TEXT NOT NULL", "sale_item_uuid TEXT", "product_uuid TEXT",
-      "quantity REAL NOT NULL", "unit_price REAL", "subtotal REAL",
-      "is_deleted INTEGER DEFAULT 0", "created_at TEXT"}},
+      "quantity REAL NOT NULL", "unit_price REAL", "subtotal REAL", "is_deleted INTEGER DEFAULT 0",
+      "created_at TEXT"}},
     {"accounts",
      {"uuid TEXT PK", "parent_uuid TEXT", "code TEXT NOT NULL", "name TEXT NOT NULL",
-      "name_ar TEXT", "type TEXT NOT NULL", "balance REAL DEFAULT 0",
-      "is_system INTEGER DEFAULT 0", "is_deleted INTEGER DEFAULT 0",
-      "sync_status TEXT DEFAULT 'pending'", "created_at TEXT", "updated_at TEXT"}},
+      "name_ar TEXT", "type TEXT NOT NULL", "balance REAL DEFAULT 0", "is_system INTEGER DEFAULT 0",
+      "is_deleted INTEGER DEFAULT 0", "sync_status TEXT DEFAULT 'pending'", "created_at TEXT",
+      "updated_at TEXT"}},
     {"journal_entries",
      {"uuid TEXT PK", "branch_uuid TEXT", "reference_type TEXT", "reference_uuid TEXT",
       "description TEXT", "date TEXT NOT NULL", "is_posted INTEGER DEFAULT 1", "user_uuid TEXT",
       "is_deleted INTEGER DEFAULT 0", "sync_status TEXT DEFAULT 'pending'", "created_at TEXT",
       "updated_at TEXT"}},
     {"journal_lines",
-     {"uuid TEXT PK", "entry_uuid TEXT NOT NULL", "account_uuid TEXT NOT NULL",
-      "account_code TEXT", "account_name TEXT", "debit REAL DEFAULT 0", "credit REAL DEFAULT 0",
-      "notes TEXT", "is_deleted INTEGER DEFAULT 0", "created_at TEXT"}},
+     {"uuid TEXT PK", "entry_uuid TEXT NOT NULL", "account_uuid TEXT NOT NULL", "account_code TEXT",
+      "account_name TEXT", "debit REAL DEFAULT 0", "credit REAL DEFAULT 0", "notes TEXT",
+      "is_deleted INTEGER DEFAULT 0", "created_at TEXT"}},
     {"shifts",
-     {"uuid TEXT PK", "branch_uuid TEXT", "user_uuid TEXT", "shift_number TEXT",
-      "opening_cash REAL DEFAULT 0", "closing_cash REAL DEFAULT 0",
-      "expected_cash REAL DEFAULT 0", "difference REAL DEFAULT 0", "total_sales REAL DEFAULT 0",
-      "total_cash REAL DEFAULT 0", "total_card REAL DEFAULT 0", "total_credit REAL DEFAULT 0",
-      "total_returns REAL DEFAULT 0", "sale_count INTEGER DEFAULT 0",
-      "return_count INTEGER DEFAULT 0", "status TEXT DEFAULT 'open'", "notes TEXT",
-      "opened_at TEXT", "closed_at TEXT", "is_deleted INTEGER DEFAULT 0",
-      "sync_status TEXT DEFAULT 'pending'", "created_at TEXT", "updated_at TEXT"}},
+     {"uuid TEXT PK",
+      "branch_uuid TEXT",
+      "user_uuid TEXT",
+      "shift_number TEXT",
+      "opening_cash REAL DEFAULT 0",
+      "closing_cash REAL DEFAULT 0",
+      "expected_cash REAL DEFAULT 0",
+      "difference REAL DEFAULT 0",
+      "total_sales REAL DEFAULT 0",
+      "total_cash REAL DEFAULT 0",
+      "total_card REAL DEFAULT 0",
+      "total_credit REAL DEFAULT 0",
+      "total_returns REAL DEFAULT 0",
+      "sale_count INTEGER DEFAULT 0",
+      "return_count INTEGER DEFAULT 0",
+      "status TEXT DEFAULT 'open'",
+      "notes TEXT",
+      "opened_at TEXT",
+      "closed_at TEXT",
+      "is_deleted INTEGER DEFAULT 0",
+      "sync_status TEXT DEFAULT 'pending'",
+      "created_at TEXT",
+      "updated_at TEXT"}},
     {"debts",
      {"uuid TEXT PK", "debt_type TEXT NOT NULL DEFAULT 'receivable'", "party_uuid TEXT",
       "party_name TEXT NOT NULL", "party_phone TEXT", "sale_uuid TEXT",
       "original_amount REAL NOT NULL DEFAULT 0", "paid_amount REAL NOT NULL DEFAULT 0",
       "remaining_amount REAL NOT NULL DEFAULT 0", "due_date TEXT",
-      "status TEXT NOT NULL DEFAULT 'open'", "notes TEXT", "branch_uuid TEXT",
-      "created_by TEXT", "created_at TEXT", "updated_at TEXT"}},
+      "status TEXT NOT NULL DEFAULT 'open'", "notes TEXT", "branch_uuid TEXT", "created_by TEXT",
+      "created_at TEXT", "updated_at TEXT"}},
     {"debt_payments",
      {"uuid TEXT PK", "debt_uuid TEXT NOT NULL", "amount REAL NOT NULL",
       "method TEXT DEFAULT 'cash'", "notes TEXT", "created_by TEXT", "created_at TEXT"}},
@@ -171,9 +178,9 @@ const TableLayout kLayouts[] = {
       "reference_type TEXT", "reference_uuid TEXT", "transfer_uuid TEXT", "description TEXT",
       "created_by TEXT", "created_at TEXT"}},
     {"vault_transfers",
-     {"uuid TEXT PK", "from_vault TEXT NOT NULL", "to_vault TEXT NOT NULL",
-      "amount REAL NOT NULL", "description TEXT", "from_txn_uuid TEXT", "to_txn_uuid TEXT",
-      "created_by TEXT", "created_at TEXT"}},
+     {"uuid TEXT PK", "from_vault TEXT NOT NULL", "to_vault TEXT NOT NULL", "amount REAL NOT NULL",
+      "description TEXT", "from_txn_uuid TEXT", "to_txn_uuid TEXT", "created_by TEXT",
+      "created_at TEXT"}},
     {"payment_methods",
      {"uuid TEXT PK", "code TEXT NOT NULL", "name TEXT NOT NULL DEFAULT ''",
       "name_ar TEXT NOT NULL DEFAULT ''", "image_path TEXT DEFAULT ''",
@@ -181,18 +188,15 @@ const TableLayout kLayouts[] = {
       "sort_order INTEGER NOT NULL DEFAULT 0", "created_at TEXT", "updated_at TEXT"}},
 };
 
-QStringList layout_of(const char* table)
-{
+QStringList layout_of(const char* table) {
     for (const TableLayout& layout : kLayouts) {
-        if (qstrcmp(layout.table, table) == 0)
-            return layout.columns;
+        if (qstrcmp(layout.table, table) == 0) return layout.columns;
     }
     ADD_FAILURE() << "no layout for " << table;
     return {};
 }
 
-TEST_F(ShopTest, SellingTablesHaveTheirColumnsInOrder)
-{
+TEST_F(ShopTest, SellingTablesHaveTheirColumnsInOrder) {
     db::Conn c = db::get_connection();
     for (const TableLayout& layout : kLayouts) {
         SCOPED_TRACE(layout.table);
@@ -203,8 +207,7 @@ TEST_F(ShopTest, SellingTablesHaveTheirColumnsInOrder)
                     .contains(QStringLiteral("sell_by_weight INTEGER NOT NULL DEFAULT 0")));
 }
 
-TEST_F(ShopTest, SellingTablesReferToTheirParents)
-{
+TEST_F(ShopTest, SellingTablesReferToTheirParents) {
     struct References {
         const char* table;
         QStringList keys;  // "column->parent.column", by column
@@ -247,8 +250,7 @@ TEST_F(ShopTest, SellingTablesReferToTheirParents)
     }
 }
 
-TEST_F(ShopTest, OnlyNaturalKeysAreUnique)
-{
+TEST_F(ShopTest, OnlyNaturalKeysAreUnique) {
     // Unique columns per table, from UNIQUE constraints (not from indexes
     // that merely speed up a lookup).
     db::Conn c = db::get_connection();
@@ -266,8 +268,7 @@ TEST_F(ShopTest, OnlyNaturalKeysAreUnique)
                                    "payment_methods.code"}));
 }
 
-TEST_F(ShopTest, SellingIndexesCoverTheirColumns)
-{
+TEST_F(ShopTest, SellingIndexesCoverTheirColumns) {
     struct Index {
         const char* name;
         const char* table;
@@ -295,15 +296,14 @@ TEST_F(ShopTest, SellingIndexesCoverTheirColumns)
                            {name})
                       .toString(),
                   QString::fromUtf8(index.table));
-        EXPECT_EQ(rows_text(c,
-                            QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"),
-                            {name}),
-                  index.columns);
+        EXPECT_EQ(
+            rows_text(c, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"),
+                      {name}),
+            index.columns);
     }
 }
 
-TEST_F(ShopTest, WalkInSaleIsStoredWithItsDefaults)
-{
+TEST_F(ShopTest, WalkInSaleIsStoredWithItsDefaults) {
     // A sale with no customer and no cashier, and a line that names no unit:
     // the everyday case at a till, which the keys and defaults must accept.
     db::Conn c = db::get_connection();
@@ -335,16 +335,14 @@ TEST_F(ShopTest, WalkInSaleIsStoredWithItsDefaults)
 class FreshSellingSeeds : public EmptyShopTest {
 protected:
     static constexpr const char* kStart = "2024-03-05T10:20:30";
-    void SetUp() override
-    {
+    void SetUp() override {
         EmptyShopTest::SetUp();
         PinnedClock clock(QString::fromLatin1(kStart));
         shop->init_db();
     }
 };
 
-TEST_F(FreshSellingSeeds, ExpenseCategoriesAreTheStarterList)
-{
+TEST_F(FreshSellingSeeds, ExpenseCategoriesAreTheStarterList) {
     db::Conn c = db::get_connection();
     EXPECT_EQ(rows_text(c, QStringLiteral("SELECT sort_order, name_ar, icon, is_active, "
                                           "created_at FROM expense_categories "
@@ -366,8 +364,7 @@ TEST_F(FreshSellingSeeds, ExpenseCategoriesAreTheStarterList)
               9);
 }
 
-TEST_F(FreshSellingSeeds, PaymentMethodsAreTheFourBuiltIns)
-{
+TEST_F(FreshSellingSeeds, PaymentMethodsAreTheFourBuiltIns) {
     db::Conn c = db::get_connection();
     EXPECT_EQ(rows_text(c, QStringLiteral("SELECT code, name, name_ar, image_path, is_builtin, "
                                           "is_active, sort_order, created_at, updated_at "
@@ -380,8 +377,7 @@ TEST_F(FreshSellingSeeds, PaymentMethodsAreTheFourBuiltIns)
               }));
 }
 
-TEST_F(FreshSellingSeeds, ChartOfAccountsIsTheSystemAccounts)
-{
+TEST_F(FreshSellingSeeds, ChartOfAccountsIsTheSystemAccounts) {
     db::Conn c = db::get_connection();
     EXPECT_EQ(rows_text(c, QStringLiteral("SELECT code, name, name_ar, type, parent_uuid, "
                                           "printf('%.2f', balance), is_system, is_deleted, "
@@ -418,8 +414,7 @@ TEST_F(FreshSellingSeeds, ChartOfAccountsIsTheSystemAccounts)
               }));
 }
 
-TEST_F(FreshSellingSeeds, MainCashVaultAndScaleSettingsExist)
-{
+TEST_F(FreshSellingSeeds, MainCashVaultAndScaleSettingsExist) {
     db::Conn c = db::get_connection();
     EXPECT_EQ(rows_text(c, QStringLiteral("SELECT name_ar, name, vault_type, "
                                           "printf('%.2f', opening_balance), "
@@ -435,8 +430,7 @@ TEST_F(FreshSellingSeeds, MainCashVaultAndScaleSettingsExist)
 
 // --- repeated starts -----------------------------------------------------------
 
-TEST_F(ShopTest, SecondStartKeepsOwnersEditsAndAddsNoSeedTwice)
-{
+TEST_F(ShopTest, SecondStartKeepsOwnersEditsAndAddsNoSeedTwice) {
     const QStringList seeded = {"expense_categories", "payment_methods", "vaults", "accounts"};
     QStringList before;
     {
@@ -452,8 +446,7 @@ TEST_F(ShopTest, SecondStartKeepsOwnersEditsAndAddsNoSeedTwice)
         c.exec(QStringLiteral("UPDATE accounts SET name_ar = 'الكاش' WHERE code = '1010'"));
         db::schema::_put_setting(c, QStringLiteral("scale_prefix"), QStringLiteral("21,22"));
         db::schema::_put_setting(c, QStringLiteral("scale_mode"), QStringLiteral("price"));
-        for (const QString& table : seeded)
-            before << dump_table(c, table);
+        for (const QString& table : seeded) before << dump_table(c, table);
         before << rows_text(c, QStringLiteral("SELECT * FROM settings "
                                               "WHERE key LIKE 'scale%' ORDER BY key"));
     }
@@ -462,8 +455,7 @@ TEST_F(ShopTest, SecondStartKeepsOwnersEditsAndAddsNoSeedTwice)
 
     db::Conn c = db::get_connection();
     QStringList after;
-    for (const QString& table : seeded)
-        after << dump_table(c, table);
+    for (const QString& table : seeded) after << dump_table(c, table);
     after << rows_text(c, QStringLiteral("SELECT * FROM settings WHERE key LIKE 'scale%' "
                                          "ORDER BY key"));
     EXPECT_EQ(after, before);
@@ -472,8 +464,7 @@ TEST_F(ShopTest, SecondStartKeepsOwnersEditsAndAddsNoSeedTwice)
                            "scale_value_digits|5", "scale_value_divisor|1000"}));
 }
 
-TEST_F(ShopTest, AMissingSystemAccountIsWrittenAgain)
-{
+TEST_F(ShopTest, AMissingSystemAccountIsWrittenAgain) {
     {
         db::Conn c = db::get_connection();
         c.exec(QStringLiteral("DELETE FROM accounts WHERE code = '5100'"));
@@ -491,8 +482,7 @@ TEST_F(ShopTest, AMissingSystemAccountIsWrittenAgain)
 // Builds tables of an older layout on the shop's file before its first start
 // under this build. Foreign keys are off while the old rows go in, as the
 // parents (branches, users) are made by the start itself.
-void build_old_database(const QString& script)
-{
+void build_old_database(const QString& script) {
     db::Conn c = db::get_connection();
     c.exec_script(QStringLiteral("PRAGMA foreign_keys = OFF;"));
     c.exec_script(script);
@@ -503,8 +493,7 @@ const char* const kOldSettingsTable = R"sql(
                            updated_at TEXT);
 )sql";
 
-TEST_F(EmptyShopTest, OlderSalesGainShiftsUnitsAndScaleSettings)
-{
+TEST_F(EmptyShopTest, OlderSalesGainShiftsUnitsAndScaleSettings) {
     build_old_database(QString::fromUtf8(kOldSettingsTable) + QStringLiteral(R"sql(
         CREATE TABLE products (
             uuid TEXT PRIMARY KEY, category_uuid TEXT, supplier_uuid TEXT, name TEXT NOT NULL,
@@ -580,8 +569,7 @@ TEST_F(EmptyShopTest, OlderSalesGainShiftsUnitsAndScaleSettings)
                            "scale_value_digits|5", "scale_value_divisor|1000"}));
 }
 
-TEST_F(EmptyShopTest, NameOnlyVaultsAreCompletedAndTheirBalancesRebuilt)
-{
+TEST_F(EmptyShopTest, NameOnlyVaultsAreCompletedAndTheirBalancesRebuilt) {
     // An early layout: vaults named by `name` alone, with a running balance
     // that was not always kept, and transfers in their own layout.
     build_old_database(QStringLiteral(R"sql(
@@ -626,8 +614,7 @@ TEST_F(EmptyShopTest, NameOnlyVaultsAreCompletedAndTheirBalancesRebuilt)
                                           "printf('%.2f', current_balance), color, icon, is_main "
                                           "FROM vaults ORDER BY sort_order")),
               (QStringList{"v1|Cash box|Cash box|120.00|#3B82F6|💰|1",
-                           "v2|Bank|Bank|0.00|#3B82F6|💰|0",
-                           "v3|Wallet|Wallet|75.00|#3B82F6|💰|0"}));
+                           "v2|Bank|Bank|0.00|#3B82F6|💰|0", "v3|Wallet|Wallet|75.00|#3B82F6|💰|0"}));
     // Transfers stay in their own layout and keep their rows.
     EXPECT_EQ(c.column_names(QStringLiteral("vault_transfers")),
               (QStringList{"uuid", "from_vault_uuid", "to_vault_uuid", "amount", "fee",
@@ -637,8 +624,7 @@ TEST_F(EmptyShopTest, NameOnlyVaultsAreCompletedAndTheirBalancesRebuilt)
               QStringList{"x1|v1|v2|1.00"});
 }
 
-TEST_F(EmptyShopTest, ArabicNamedVaultsGainDisplayNamesAndBalances)
-{
+TEST_F(EmptyShopTest, ArabicNamedVaultsGainDisplayNamesAndBalances) {
     // The first layout of this build, before the later vault columns.
     build_old_database(QStringLiteral(R"sql(
         CREATE TABLE vaults (
@@ -675,8 +661,7 @@ TEST_F(EmptyShopTest, ArabicNamedVaultsGainDisplayNamesAndBalances)
                            "v2|مصرف الجمهورية|مصرف الجمهورية|LY-1234|NULL|254.50"}));
 }
 
-TEST_F(EmptyShopTest, OwnersRowsInOlderMoneyTablesAreKept)
-{
+TEST_F(EmptyShopTest, OwnersRowsInOlderMoneyTablesAreKept) {
     // Money tables from a build that already had them: the owner kept one
     // expense category of their own, renamed and hid the cash method, added a
     // bank-transfer method, and worked on part of the chart of accounts.
@@ -712,19 +697,19 @@ TEST_F(EmptyShopTest, OwnersRowsInOlderMoneyTablesAreKept)
     db::Conn c = db::get_connection();
     EXPECT_EQ(rows_text(c, QStringLiteral("SELECT uuid, name_ar, icon FROM expense_categories")),
               QStringList{"e1|بضاعة تالفة|🗑️"});
-    EXPECT_EQ(rows_text(c, QStringLiteral("SELECT code, name, name_ar, is_builtin, is_active, "
-                                          "sort_order FROM payment_methods ORDER BY sort_order")),
-              (QStringList{"card|Card|بطاقة|1|1|2", "credit|Credit|آجل|1|1|3",
-                           "points|Points|نقاط|1|1|4", "cash|Till cash|الدرج|1|0|5",
-                           "transfer|Bank transfer|حوالة|0|1|6"}));
+    EXPECT_EQ(
+        rows_text(c, QStringLiteral("SELECT code, name, name_ar, is_builtin, is_active, "
+                                    "sort_order FROM payment_methods ORDER BY sort_order")),
+        (QStringList{"card|Card|بطاقة|1|1|2", "credit|Credit|آجل|1|1|3", "points|Points|نقاط|1|1|4",
+                     "cash|Till cash|الدرج|1|0|5", "transfer|Bank transfer|حوالة|0|1|6"}));
     // Every system code is present once; the deleted and the renamed ones are
     // left as the owner had them, with their balances.
     EXPECT_EQ(rows_text(c, QStringLiteral("SELECT code, COUNT(*) FROM accounts GROUP BY code "
                                           "HAVING COUNT(*) > 1")),
               QStringList{});
     EXPECT_EQ(rows_text(c, QStringLiteral("SELECT code FROM accounts ORDER BY code")),
-              (QStringList{"1000", "1010", "1020", "1100", "1200", "1300", "2000", "2100",
-                           "2200", "3000", "3100", "4000", "4100", "5000", "5100", "6000"}));
+              (QStringList{"1000", "1010", "1020", "1100", "1200", "1300", "2000", "2100", "2200",
+                           "3000", "3100", "4000", "4100", "5000", "5100", "6000"}));
     EXPECT_EQ(rows_text(c, QStringLiteral("SELECT uuid, name, name_ar, printf('%.2f', balance), "
                                           "is_deleted FROM accounts "
                                           "WHERE uuid IN ('a1', 'a2', 'a3') ORDER BY uuid")),

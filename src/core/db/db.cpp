@@ -117,34 +117,35 @@ Stmt& Stmt::bind(int position, const QVariant& v) {
         rc = sqlite3_bind_null(stmt_, position);
     } else {
         switch (v.metaType().id()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(stmt_, position, v.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(stmt_, position, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, position, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob64(stmt_, position, b.constData(), b.size(), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, position, t.constData(), t.size(), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
-            break;
-        }
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt_, position, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::ULong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(stmt_, position, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt_, position, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc =
+                    sqlite3_bind_blob64(stmt_, position, b.constData(), b.size(), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(stmt_, position, t.constData(), t.size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            }
         }
     }
     if (rc != SQLITE_OK) conn_->throw_error(rc, QStringLiteral("bind"));
@@ -154,17 +155,16 @@ Stmt& Stmt::bind(int position, const QVariant& v) {
 Stmt& Stmt::bind(const QString& name, const QVariant& value) {
     const QByteArray key = name.toUtf8();
     const int idx = sqlite3_bind_parameter_index(stmt_, key.constData());
-    if (idx == 0)
-        throw DbError(SQLITE_RANGE, QStringLiteral("unknown SQL parameter %1").arg(name));
+    if (idx == 0) throw DbError(SQLITE_RANGE, QStringLiteral("unknown SQL parameter %1").arg(name));
     return bind(idx, value);
 }
 
 Stmt& Stmt::bind_all(const QVariantList& positional) {
     const int expected = sqlite3_bind_parameter_count(stmt_);
     if (positional.size() != expected)
-        throw DbError(SQLITE_RANGE, QStringLiteral("SQL expects %1 values, %2 given")
-                                        .arg(expected)
-                                        .arg(positional.size()));
+        throw DbError(
+            SQLITE_RANGE,
+            QStringLiteral("SQL expects %1 values, %2 given").arg(expected).arg(positional.size()));
     for (int i = 0; i < positional.size(); ++i) bind(i + 1, positional.at(i));
     return *this;
 }
@@ -188,25 +188,25 @@ Row Stmt::row() const {
     values.reserve(n);
     for (int i = 0; i < n; ++i) {
         switch (sqlite3_column_type(stmt_, i)) {
-        case SQLITE_NULL:
-            values.append(QVariant());
-            break;
-        case SQLITE_INTEGER:
-            values.append(QVariant(static_cast<qint64>(sqlite3_column_int64(stmt_, i))));
-            break;
-        case SQLITE_FLOAT:
-            values.append(QVariant(sqlite3_column_double(stmt_, i)));
-            break;
-        case SQLITE_BLOB: {
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-            values.append(QVariant(QByteArray(p, sqlite3_column_bytes(stmt_, i))));
-            break;
-        }
-        default: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-            values.append(QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i))));
-            break;
-        }
+            case SQLITE_NULL:
+                values.append(QVariant());
+                break;
+            case SQLITE_INTEGER:
+                values.append(QVariant(static_cast<qint64>(sqlite3_column_int64(stmt_, i))));
+                break;
+            case SQLITE_FLOAT:
+                values.append(QVariant(sqlite3_column_double(stmt_, i)));
+                break;
+            case SQLITE_BLOB: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+                values.append(QVariant(QByteArray(p, sqlite3_column_bytes(stmt_, i))));
+                break;
+            }
+            default: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+                values.append(QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i))));
+                break;
+            }
         }
     }
     return Row(columns_, std::move(values));
@@ -257,7 +257,8 @@ void Conn::close() {
 }
 
 void Conn::throw_error(int rc, const QString& context) const {
-    QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+    QString msg =
+        db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     int code = db_ ? sqlite3_extended_errcode(db_) : rc;
     if ((code & 0xff) != (rc & 0xff)) code = rc;  // errmsg may be stale after reset
     if (!context.isEmpty()) msg = context + QStringLiteral(": ") + msg;
@@ -268,8 +269,8 @@ Stmt Conn::prepare(const QString& sql) {
     if (!db_) throw DbError(SQLITE_MISUSE, QStringLiteral("connection is closed"));
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         if (stmt) sqlite3_finalize(stmt);
         throw_error(rc);
@@ -370,12 +371,14 @@ bool Conn::has_column(const QString& table, const QString& column) {
 bool Conn::add_column_if_missing(const QString& table, const QString& column,
                                  const QString& declaration) {
     if (has_column(table, column)) return false;
-    exec_script(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
-                    .arg(table, column, declaration));
+    exec_script(
+        QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(table, column, declaration));
     return true;
 }
 
-int Conn::user_version() { return static_cast<int>(scalar(QStringLiteral("PRAGMA user_version")).toLongLong()); }
+int Conn::user_version() {
+    return static_cast<int>(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+}
 
 void Conn::set_user_version(int version) {
     exec_script(QStringLiteral("PRAGMA user_version = %1").arg(version));
@@ -387,7 +390,8 @@ void Conn::backup_to(const QString& target_path) {
     int rc = sqlite3_open_v2(target_path.toUtf8().constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString msg =
+            dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(dest);
         throw DbError(rc, QStringLiteral("backup target: ") + msg);
     }
@@ -525,8 +529,6 @@ Conn get_connection() { return open_connection(config::paths().db_path); }
 
 QString new_uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QString now_iso() {
-    return clock_::now_utc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-}
+QString now_iso() { return clock_::now_utc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
 }  // namespace db

@@ -1,6 +1,5 @@
 #include "core/db/schema.h"
 
-
 #include <cstdio>
 
 namespace db {
@@ -164,8 +163,9 @@ void pre_upgrade_snapshot(Conn& c) {
         if (!c.table_exists(QStringLiteral("sales"))) return;
         if (!c.query_one(QStringLiteral("SELECT 1 FROM sales LIMIT 1"))) return;
         if (!g_backup_hook) {
-            log_line(QStringLiteral("[database] pre-upgrade backup skipped: "
-                                    "the backup service is not available"));
+            log_line(
+                QStringLiteral("[database] pre-upgrade backup skipped: "
+                               "the backup service is not available"));
             return;
         }
         g_backup_hook(QStringLiteral("pre-upgrade"));

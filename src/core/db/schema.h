@@ -68,33 +68,33 @@ void create_sync_queue(Conn& c);
 void create_sync_log(Conn& c);
 
 // --- migrations (step 4), in running order ------------------------------
-void migrate_add_units(Conn& c);               // 1  schema_catalog.cpp
-void migrate_add_shifts(Conn& c);              // 2  schema_selling.cpp
-void migrate_add_expiry(Conn& c);              // 3  schema_catalog.cpp
-void migrate_add_shortcuts(Conn& c);           // 4  schema_features.cpp
-void migrate_enhance_variants(Conn& c);        // 5  schema_catalog.cpp
-void migrate_enhance_audit_logs(Conn& c);      // 6  schema_catalog.cpp
-void migrate_debts(Conn& c);                   // 7  schema_selling.cpp
-void migrate_points_log(Conn& c);              // 8  schema_selling.cpp
-void migrate_unit_types(Conn& c);              // 9  schema_catalog.cpp
-void migrate_treasury(Conn& c);                // 10 schema_selling.cpp
-void migrate_printers(Conn& c);                // 11 schema_features.cpp
-void migrate_kitchen_flag(Conn& c);            // 12 schema_catalog.cpp
-void migrate_printer_rules(Conn& c);           // 13 schema_features.cpp
-void migrate_quantity_discounts(Conn& c);      // 14 schema_features.cpp
-void migrate_vaults(Conn& c);                  // 15 schema_selling.cpp
-void migrate_business_profile(Conn& c);        // 16 schema_features.cpp
-void migrate_term_overrides(Conn& c);          // 17 schema_catalog.cpp
-void migrate_batches(Conn& c);                 // 18 schema_features.cpp
-void migrate_serials(Conn& c);                 // 19 schema_features.cpp
-void migrate_repairs(Conn& c);                 // 20 schema_features.cpp
-void migrate_tables(Conn& c);                  // 21 schema_features.cpp
-void migrate_recipes(Conn& c);                 // 22 schema_features.cpp
-void migrate_payment_methods(Conn& c);         // 23 schema_selling.cpp
-void migrate_weight_selling(Conn& c);          // 24 schema_selling.cpp
-void migrate_dining_layout(Conn& c);           // 25 schema_features.cpp
-void migrate_house_accounts(Conn& c);          // 26 schema_features.cpp
-void migrate_default_theme(Conn& c);           // 27 schema_features.cpp
+void migrate_add_units(Conn& c);           // 1  schema_catalog.cpp
+void migrate_add_shifts(Conn& c);          // 2  schema_selling.cpp
+void migrate_add_expiry(Conn& c);          // 3  schema_catalog.cpp
+void migrate_add_shortcuts(Conn& c);       // 4  schema_features.cpp
+void migrate_enhance_variants(Conn& c);    // 5  schema_catalog.cpp
+void migrate_enhance_audit_logs(Conn& c);  // 6  schema_catalog.cpp
+void migrate_debts(Conn& c);               // 7  schema_selling.cpp
+void migrate_points_log(Conn& c);          // 8  schema_selling.cpp
+void migrate_unit_types(Conn& c);          // 9  schema_catalog.cpp
+void migrate_treasury(Conn& c);            // 10 schema_selling.cpp
+void migrate_printers(Conn& c);            // 11 schema_features.cpp
+void migrate_kitchen_flag(Conn& c);        // 12 schema_catalog.cpp
+void migrate_printer_rules(Conn& c);       // 13 schema_features.cpp
+void migrate_quantity_discounts(Conn& c);  // 14 schema_features.cpp
+void migrate_vaults(Conn& c);              // 15 schema_selling.cpp
+void migrate_business_profile(Conn& c);    // 16 schema_features.cpp
+void migrate_term_overrides(Conn& c);      // 17 schema_catalog.cpp
+void migrate_batches(Conn& c);             // 18 schema_features.cpp
+void migrate_serials(Conn& c);             // 19 schema_features.cpp
+void migrate_repairs(Conn& c);             // 20 schema_features.cpp
+void migrate_tables(Conn& c);              // 21 schema_features.cpp
+void migrate_recipes(Conn& c);             // 22 schema_features.cpp
+void migrate_payment_methods(Conn& c);     // 23 schema_selling.cpp
+void migrate_weight_selling(Conn& c);      // 24 schema_selling.cpp
+void migrate_dining_layout(Conn& c);       // 25 schema_features.cpp
+void migrate_house_accounts(Conn& c);      // 26 schema_features.cpp
+void migrate_default_theme(Conn& c);       // 27 schema_features.cpp
 
 void run_migrations(Conn& c);
 

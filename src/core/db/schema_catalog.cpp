@@ -18,13 +18,11 @@ namespace {
 // An older database may or may not have the column; a failure for any other
 // reason (the column is still missing afterwards) is passed on.
 void add_column_ignoring_existing(Conn& c, const QString& table, const QString& column,
-                                  const QString& declaration)
-{
+                                  const QString& declaration) {
     try {
         c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration));
     } catch (const DbError&) {
-        if (!c.has_column(table, column))
-            throw;
+        if (!c.has_column(table, column)) throw;
     }
 }
 
@@ -73,8 +71,7 @@ const DefaultUnit kDefaultUnits[] = {
 };
 
 // Writes the default unit types; the caller has checked that the table is empty.
-void seed_default_units(Conn& c)
-{
+void seed_default_units(Conn& c) {
     const QString now = now_iso();
     QString family;
     QString family_base;  // uuid of the current family's base, empty when it has none
@@ -87,13 +84,11 @@ void seed_default_units(Conn& c)
             sort_order = 0;
         }
         const QString uuid = new_uuid();
-        if (unit.is_base)
-            family_base = uuid;  // a base names itself as its family's base
-        c.exec(QStringLiteral(
-                   "INSERT INTO unit_types (uuid, name_ar, name_en, symbol, category,"
-                   " base_unit_uuid, conversion_factor, is_base, is_deleted, sort_order,"
-                   " created_by, created_at, updated_at)"
-                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, NULL, ?, ?)"),
+        if (unit.is_base) family_base = uuid;  // a base names itself as its family's base
+        c.exec(QStringLiteral("INSERT INTO unit_types (uuid, name_ar, name_en, symbol, category,"
+                              " base_unit_uuid, conversion_factor, is_base, is_deleted, sort_order,"
+                              " created_by, created_at, updated_at)"
+                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, NULL, ?, ?)"),
                {uuid, QString::fromUtf8(unit.name_ar), QString::fromUtf8(unit.name_en),
                 QString::fromUtf8(unit.symbol), category, fk(family_base), unit.factor,
                 unit.is_base ? 1 : 0, sort_order, now, now});
@@ -105,239 +100,225 @@ void seed_default_units(Conn& c)
 
 // --- base tables ------------------------------------------------------------
 
-void create_branches(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS branches ("
-        " uuid TEXT PRIMARY KEY,"
-        " name TEXT NOT NULL,"
-        " name_ar TEXT,"
-        " code TEXT UNIQUE NOT NULL,"
-        " address TEXT,"
-        " phone TEXT,"
-        " is_active INTEGER DEFAULT 1,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " sync_status TEXT DEFAULT 'pending',"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void create_branches(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS branches ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " name TEXT NOT NULL,"
+                       " name_ar TEXT,"
+                       " code TEXT UNIQUE NOT NULL,"
+                       " address TEXT,"
+                       " phone TEXT,"
+                       " is_active INTEGER DEFAULT 1,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " sync_status TEXT DEFAULT 'pending',"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
 }
 
-void create_users(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS users ("
-        " uuid TEXT PRIMARY KEY,"
-        " branch_uuid TEXT REFERENCES branches(uuid),"
-        " username TEXT UNIQUE NOT NULL,"
-        " password_hash TEXT NOT NULL,"
-        " full_name TEXT NOT NULL,"
-        " role TEXT NOT NULL DEFAULT 'cashier',"
-        " is_active INTEGER DEFAULT 1,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " sync_status TEXT DEFAULT 'pending',"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void create_users(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS users ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " branch_uuid TEXT REFERENCES branches(uuid),"
+                       " username TEXT UNIQUE NOT NULL,"
+                       " password_hash TEXT NOT NULL,"
+                       " full_name TEXT NOT NULL,"
+                       " role TEXT NOT NULL DEFAULT 'cashier',"
+                       " is_active INTEGER DEFAULT 1,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " sync_status TEXT DEFAULT 'pending',"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
 }
 
 // description, severity, branch_uuid and user_name come from
 // migrate_enhance_audit_logs, also on a new database.
-void create_audit_logs(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS audit_logs ("
-        " uuid TEXT PRIMARY KEY,"
-        " user_uuid TEXT,"
-        " action TEXT,"
-        " table_name TEXT,"
-        " record_uuid TEXT,"
-        " old_values TEXT,"
-        " new_values TEXT,"
-        " ip_address TEXT,"
-        " created_at TEXT)"));
+void create_audit_logs(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS audit_logs ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " user_uuid TEXT,"
+                       " action TEXT,"
+                       " table_name TEXT,"
+                       " record_uuid TEXT,"
+                       " old_values TEXT,"
+                       " new_values TEXT,"
+                       " ip_address TEXT,"
+                       " created_at TEXT)"));
 }
 
-void create_categories(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS categories ("
-        " uuid TEXT PRIMARY KEY,"
-        " name TEXT NOT NULL,"
-        " name_ar TEXT,"
-        " color TEXT DEFAULT '#4F7EFF',"
-        " icon TEXT,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " sync_status TEXT DEFAULT 'pending',"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void create_categories(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS categories ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " name TEXT NOT NULL,"
+                       " name_ar TEXT,"
+                       " color TEXT DEFAULT '#4F7EFF',"
+                       " icon TEXT,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " sync_status TEXT DEFAULT 'pending',"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
 }
 
-void create_suppliers(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS suppliers ("
-        " uuid TEXT PRIMARY KEY,"
-        " name TEXT NOT NULL,"
-        " phone TEXT,"
-        " email TEXT,"
-        " address TEXT,"
-        " balance REAL DEFAULT 0,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " sync_status TEXT DEFAULT 'pending',"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void create_suppliers(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS suppliers ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " name TEXT NOT NULL,"
+                       " phone TEXT,"
+                       " email TEXT,"
+                       " address TEXT,"
+                       " balance REAL DEFAULT 0,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " sync_status TEXT DEFAULT 'pending',"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
 }
 
 // The original seventeen columns; units, expiry, variants, unit types, the
 // kitchen flag, warranty, services and weighed selling are added by their
 // migrations, which keeps an old file and a new one in the same column order.
-void create_products(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS products ("
-        " uuid TEXT PRIMARY KEY,"
-        " category_uuid TEXT REFERENCES categories(uuid),"
-        " supplier_uuid TEXT REFERENCES suppliers(uuid),"
-        " name TEXT NOT NULL,"
-        " name_ar TEXT,"
-        " barcode TEXT UNIQUE,"
-        " sku TEXT UNIQUE,"
-        " price REAL NOT NULL DEFAULT 0,"
-        " cost REAL NOT NULL DEFAULT 0,"
-        " tax_rate REAL DEFAULT 0,"
-        " image_path TEXT,"
-        " low_stock_alert INTEGER DEFAULT 5,"
-        " is_active INTEGER DEFAULT 1,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " sync_status TEXT DEFAULT 'pending',"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void create_products(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS products ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " category_uuid TEXT REFERENCES categories(uuid),"
+                       " supplier_uuid TEXT REFERENCES suppliers(uuid),"
+                       " name TEXT NOT NULL,"
+                       " name_ar TEXT,"
+                       " barcode TEXT UNIQUE,"
+                       " sku TEXT UNIQUE,"
+                       " price REAL NOT NULL DEFAULT 0,"
+                       " cost REAL NOT NULL DEFAULT 0,"
+                       " tax_rate REAL DEFAULT 0,"
+                       " image_path TEXT,"
+                       " low_stock_alert INTEGER DEFAULT 5,"
+                       " is_active INTEGER DEFAULT 1,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " sync_status TEXT DEFAULT 'pending',"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
 }
 
 // Price, cost, sku, alert, order and active flag come from migrate_enhance_variants.
-void create_product_variants(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS product_variants ("
-        " uuid TEXT PRIMARY KEY,"
-        " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
-        " name TEXT NOT NULL,"
-        " name_ar TEXT,"
-        " barcode TEXT,"
-        " price_modifier REAL DEFAULT 0,"
-        " cost_modifier REAL DEFAULT 0,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void create_product_variants(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS product_variants ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
+                       " name TEXT NOT NULL,"
+                       " name_ar TEXT,"
+                       " barcode TEXT,"
+                       " price_modifier REAL DEFAULT 0,"
+                       " cost_modifier REAL DEFAULT 0,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
 }
 
-void create_inventory(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS inventory ("
-        " uuid TEXT PRIMARY KEY,"
-        " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
-        " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
-        " variant_uuid TEXT REFERENCES product_variants(uuid),"
-        " quantity REAL DEFAULT 0,"
-        " low_stock_alert INTEGER DEFAULT 5,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " sync_status TEXT DEFAULT 'pending',"
-        " updated_at TEXT,"
-        " UNIQUE(branch_uuid, product_uuid, variant_uuid))"));
+void create_inventory(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS inventory ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
+                       " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
+                       " variant_uuid TEXT REFERENCES product_variants(uuid),"
+                       " quantity REAL DEFAULT 0,"
+                       " low_stock_alert INTEGER DEFAULT 5,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " sync_status TEXT DEFAULT 'pending',"
+                       " updated_at TEXT,"
+                       " UNIQUE(branch_uuid, product_uuid, variant_uuid))"));
 }
 
 // Its index (product, branch) is one of the shared indexes made after the migrations.
-void create_stock_movements(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS stock_movements ("
-        " uuid TEXT PRIMARY KEY,"
-        " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
-        " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
-        " variant_uuid TEXT,"
-        " movement_type TEXT NOT NULL,"
-        " quantity REAL NOT NULL,"
-        " balance_after REAL,"
-        " reference_uuid TEXT,"
-        " reference_type TEXT,"
-        " notes TEXT,"
-        " user_uuid TEXT,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " sync_status TEXT DEFAULT 'pending',"
-        " created_at TEXT)"));
+void create_stock_movements(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS stock_movements ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
+                       " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
+                       " variant_uuid TEXT,"
+                       " movement_type TEXT NOT NULL,"
+                       " quantity REAL NOT NULL,"
+                       " balance_after REAL,"
+                       " reference_uuid TEXT,"
+                       " reference_type TEXT,"
+                       " notes TEXT,"
+                       " user_uuid TEXT,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " sync_status TEXT DEFAULT 'pending',"
+                       " created_at TEXT)"));
 }
 
-void create_purchase_orders(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS purchase_orders ("
-        " uuid TEXT PRIMARY KEY,"
-        " branch_uuid TEXT REFERENCES branches(uuid),"
-        " supplier_uuid TEXT REFERENCES suppliers(uuid),"
-        " order_number TEXT UNIQUE,"
-        " status TEXT DEFAULT 'pending',"
-        " total_cost REAL DEFAULT 0,"
-        " notes TEXT,"
-        " user_uuid TEXT,"
-        " received_at TEXT,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " sync_status TEXT DEFAULT 'pending',"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void create_purchase_orders(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS purchase_orders ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " branch_uuid TEXT REFERENCES branches(uuid),"
+                       " supplier_uuid TEXT REFERENCES suppliers(uuid),"
+                       " order_number TEXT UNIQUE,"
+                       " status TEXT DEFAULT 'pending',"
+                       " total_cost REAL DEFAULT 0,"
+                       " notes TEXT,"
+                       " user_uuid TEXT,"
+                       " received_at TEXT,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " sync_status TEXT DEFAULT 'pending',"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
 }
 
-void create_purchase_order_items(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS purchase_order_items ("
-        " uuid TEXT PRIMARY KEY,"
-        " order_uuid TEXT NOT NULL REFERENCES purchase_orders(uuid),"
-        " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
-        " variant_uuid TEXT,"
-        " quantity REAL NOT NULL,"
-        " cost_price REAL NOT NULL,"
-        " subtotal REAL NOT NULL,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " created_at TEXT)"));
+void create_purchase_order_items(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS purchase_order_items ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " order_uuid TEXT NOT NULL REFERENCES purchase_orders(uuid),"
+                       " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
+                       " variant_uuid TEXT,"
+                       " quantity REAL NOT NULL,"
+                       " cost_price REAL NOT NULL,"
+                       " subtotal REAL NOT NULL,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " created_at TEXT)"));
 }
 
-void create_employees(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS employees ("
-        " uuid TEXT PRIMARY KEY,"
-        " branch_uuid TEXT REFERENCES branches(uuid),"
-        " full_name TEXT NOT NULL,"
-        " position TEXT,"
-        " phone TEXT,"
-        " salary REAL DEFAULT 0,"
-        " hire_date TEXT,"
-        " is_active INTEGER DEFAULT 1,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " sync_status TEXT DEFAULT 'pending',"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void create_employees(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS employees ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " branch_uuid TEXT REFERENCES branches(uuid),"
+                       " full_name TEXT NOT NULL,"
+                       " position TEXT,"
+                       " phone TEXT,"
+                       " salary REAL DEFAULT 0,"
+                       " hire_date TEXT,"
+                       " is_active INTEGER DEFAULT 1,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " sync_status TEXT DEFAULT 'pending',"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
 }
 
-void create_attendance(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS attendance ("
-        " uuid TEXT PRIMARY KEY,"
-        " employee_uuid TEXT NOT NULL REFERENCES employees(uuid),"
-        " branch_uuid TEXT,"
-        " check_in TEXT,"
-        " check_out TEXT,"
-        " notes TEXT,"
-        " is_deleted INTEGER DEFAULT 0,"
-        " created_at TEXT)"));
+void create_attendance(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS attendance ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " employee_uuid TEXT NOT NULL REFERENCES employees(uuid),"
+                       " branch_uuid TEXT,"
+                       " check_in TEXT,"
+                       " check_out TEXT,"
+                       " notes TEXT,"
+                       " is_deleted INTEGER DEFAULT 0,"
+                       " created_at TEXT)"));
 }
 
 // --- migrations ---------------------------------------------------------------
 
 // 1: packaging units of a product, and the product's base unit name.
-void migrate_add_units(Conn& c)
-{
+void migrate_add_units(Conn& c) {
     c.exec_script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS product_units ("
         " uuid TEXT PRIMARY KEY,"
@@ -358,18 +339,16 @@ void migrate_add_units(Conn& c)
 }
 
 // 3: production and expiry dates on the product.
-void migrate_add_expiry(Conn& c)
-{
+void migrate_add_expiry(Conn& c) {
     c.add_column_if_missing("products", "production_date", "TEXT");
     c.add_column_if_missing("products", "expiry_date", "TEXT");
     c.add_column_if_missing("products", "track_expiry", "INTEGER DEFAULT 0");
-    c.exec_script(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_products_expiry ON products(expiry_date);"));
+    c.exec_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_expiry ON products(expiry_date);"));
 }
 
 // 5: variants with their own price, cost and stock settings.
-void migrate_enhance_variants(Conn& c)
-{
+void migrate_enhance_variants(Conn& c) {
     c.add_column_if_missing("product_variants", "price", "REAL DEFAULT 0");
     c.add_column_if_missing("product_variants", "cost", "REAL DEFAULT 0");
     c.add_column_if_missing("product_variants", "sku", "TEXT");
@@ -384,8 +363,7 @@ void migrate_enhance_variants(Conn& c)
 }
 
 // 6: readable audit entries with severity, branch and the acting user's name.
-void migrate_enhance_audit_logs(Conn& c)
-{
+void migrate_enhance_audit_logs(Conn& c) {
     c.add_column_if_missing("audit_logs", "description", "TEXT");
     c.add_column_if_missing("audit_logs", "severity", "TEXT DEFAULT 'info'");
     c.add_column_if_missing("audit_logs", "branch_uuid", "TEXT");
@@ -399,48 +377,43 @@ void migrate_enhance_audit_logs(Conn& c)
 // 9: the shop-wide unit catalogue and the product's stock/sell units. The
 // defaults are written only into an empty catalogue, so a shop that has its
 // own units (or deleted some of ours) keeps exactly what it has.
-void migrate_unit_types(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS unit_types ("
-        " uuid TEXT PRIMARY KEY,"
-        " name_ar TEXT NOT NULL,"
-        " name_en TEXT,"
-        " symbol TEXT,"
-        " category TEXT NOT NULL DEFAULT 'count',"
-        " base_unit_uuid TEXT,"
-        " conversion_factor REAL NOT NULL DEFAULT 1.0,"
-        " is_base INTEGER NOT NULL DEFAULT 0,"
-        " is_deleted INTEGER NOT NULL DEFAULT 0,"
-        " sort_order INTEGER NOT NULL DEFAULT 0,"
-        " created_by TEXT,"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void migrate_unit_types(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS unit_types ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " name_ar TEXT NOT NULL,"
+                       " name_en TEXT,"
+                       " symbol TEXT,"
+                       " category TEXT NOT NULL DEFAULT 'count',"
+                       " base_unit_uuid TEXT,"
+                       " conversion_factor REAL NOT NULL DEFAULT 1.0,"
+                       " is_base INTEGER NOT NULL DEFAULT 0,"
+                       " is_deleted INTEGER NOT NULL DEFAULT 0,"
+                       " sort_order INTEGER NOT NULL DEFAULT 0,"
+                       " created_by TEXT,"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
     c.add_column_if_missing("products", "stock_unit_uuid", "TEXT");
     c.add_column_if_missing("products", "sell_unit_uuid", "TEXT");
     c.add_column_if_missing("products", "sell_conversion", "REAL DEFAULT 1.0");
 
     const QVariant existing = c.scalar(QStringLiteral("SELECT COUNT(*) FROM unit_types"));
-    if (existing.toLongLong() == 0)
-        seed_default_units(c);
+    if (existing.toLongLong() == 0) seed_default_units(c);
 }
 
 // 12: the old per-product kitchen flag (later read once to derive routing rules).
-void migrate_kitchen_flag(Conn& c)
-{
-    add_column_ignoring_existing(c, "products", "print_to_kitchen",
-                                 "INTEGER NOT NULL DEFAULT 0");
+void migrate_kitchen_flag(Conn& c) {
+    add_column_ignoring_existing(c, "products", "print_to_kitchen", "INTEGER NOT NULL DEFAULT 0");
 }
 
 // 17: the shop's own wording for translation keys.
-void migrate_term_overrides(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS term_overrides ("
-        " key TEXT PRIMARY KEY,"
-        " value_ar TEXT,"
-        " value_en TEXT,"
-        " updated_at TEXT)"));
+void migrate_term_overrides(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS term_overrides ("
+                       " key TEXT PRIMARY KEY,"
+                       " value_ar TEXT,"
+                       " value_en TEXT,"
+                       " updated_at TEXT)"));
 }
 
 // --- seeds --------------------------------------------------------------------
@@ -448,12 +421,10 @@ void migrate_term_overrides(Conn& c)
 // The main branch, keyed by its fixed uuid. INSERT OR IGNORE also leaves the
 // start-up alone when an owner's branch already uses the code "MAIN"; an
 // existing row (renamed, deactivated) is never touched.
-void seed_default_branch(Conn& c)
-{
+void seed_default_branch(Conn& c) {
     const QString now = now_iso();
-    c.exec(QStringLiteral(
-               "INSERT OR IGNORE INTO branches (uuid, name, name_ar, code, is_active,"
-               " created_at, updated_at) VALUES (?, ?, ?, ?, 1, ?, ?)"),
+    c.exec(QStringLiteral("INSERT OR IGNORE INTO branches (uuid, name, name_ar, code, is_active,"
+                          " created_at, updated_at) VALUES (?, ?, ?, ?, 1, ?, ?)"),
            {QString::fromLatin1(config::MAIN_BRANCH_UUID), QStringLiteral("Main Branch"),
             QStringLiteral("الفرع الرئيسي"), QStringLiteral("MAIN"), now, now});
 }

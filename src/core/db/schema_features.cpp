@@ -40,26 +40,23 @@ const LegacyPrinter kLegacyPrinters[] = {
     {"printer_report", "طابعة التقارير", "report", 0, 0, 2},
 };
 
-qint64 count_rows(Conn& c, const QString& table)
-{
+qint64 count_rows(Conn& c, const QString& table) {
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
 }
 
 // Categories of the products that the old per-product flag sent to the
 // kitchen, each once, in the order their first flagged product was added.
 // Deleted products no longer sell, so their flag does not route a category.
-QStringList kitchen_flagged_categories(Conn& c)
-{
+QStringList kitchen_flagged_categories(Conn& c) {
     QStringList categories;
     if (!c.has_column(QStringLiteral("products"), QStringLiteral("print_to_kitchen")))
         return categories;
-    const Rows rows = c.query(QStringLiteral(
-        "SELECT category_uuid FROM products"
-        " WHERE print_to_kitchen = 1 AND COALESCE(is_deleted, 0) = 0"
-        "   AND category_uuid IS NOT NULL AND category_uuid <> ''"
-        " GROUP BY category_uuid ORDER BY MIN(rowid)"));
-    for (const Row& row : rows)
-        categories << row.text(0);
+    const Rows rows =
+        c.query(QStringLiteral("SELECT category_uuid FROM products"
+                               " WHERE print_to_kitchen = 1 AND COALESCE(is_deleted, 0) = 0"
+                               "   AND category_uuid IS NOT NULL AND category_uuid <> ''"
+                               " GROUP BY category_uuid ORDER BY MIN(rowid)"));
+    for (const Row& row : rows) categories << row.text(0);
     return categories;
 }
 
@@ -74,32 +71,29 @@ struct SeedRule {
     QStringList category_targets;
 };
 
-void insert_seed_rule(Conn& c, const SeedRule& rule, const QString& now)
-{
+void insert_seed_rule(Conn& c, const SeedRule& rule, const QString& now) {
     const QString uuid = new_uuid();
     c.exec(QStringLiteral(
                "INSERT INTO printer_rules (uuid, printer_uuid, label, layout, trigger_on, scope,"
                " scope_mode, show_prices, show_totals, show_qty, copies, skip_if_empty,"
                " auto_print, is_active, sort_order, created_at, updated_at)"
                " VALUES (?, ?, ?, ?, 'sale', ?, 'include', ?, ?, 1, 1, 1, ?, 1, 0, ?, ?)"),
-           {uuid, rule.printer_uuid, rule.label, rule.layout, rule.scope,
-            rule.show_prices ? 1 : 0, rule.show_totals ? 1 : 0, rule.auto_print ? 1 : 0, now,
-            now});
+           {uuid, rule.printer_uuid, rule.label, rule.layout, rule.scope, rule.show_prices ? 1 : 0,
+            rule.show_totals ? 1 : 0, rule.auto_print ? 1 : 0, now, now});
     for (const QString& category : rule.category_targets) {
-        c.exec(QStringLiteral(
-                   "INSERT INTO printer_rule_targets (uuid, rule_uuid, ref_type, ref_uuid,"
-                   " created_at) VALUES (?, ?, 'category', ?, ?)"),
-               {new_uuid(), uuid, category, now});
+        c.exec(
+            QStringLiteral("INSERT INTO printer_rule_targets (uuid, rule_uuid, ref_type, ref_uuid,"
+                           " created_at) VALUES (?, ?, 'category', ?, ?)"),
+            {new_uuid(), uuid, category, now});
     }
 }
 
 // One rule for each active receipt and kitchen printer, in listing order.
 // Returns how many rules were written.
-int derive_rules_from_printers(Conn& c)
-{
-    const Rows printers = c.query(QStringLiteral(
-        "SELECT uuid, label, role, auto_print FROM printers WHERE is_active = 1"
-        " ORDER BY sort_order, label, rowid"));
+int derive_rules_from_printers(Conn& c) {
+    const Rows printers = c.query(
+        QStringLiteral("SELECT uuid, label, role, auto_print FROM printers WHERE is_active = 1"
+                       " ORDER BY sort_order, label, rowid"));
     const QString now = now_iso();
     bool categories_read = false;
     QStringList kitchen_categories;
@@ -118,8 +112,8 @@ int derive_rules_from_printers(Conn& c)
             rule.show_prices = false;
             rule.show_totals = false;
             rule.auto_print = true;
-            rule.scope = kitchen_categories.isEmpty() ? QStringLiteral("all")
-                                                      : QStringLiteral("categories");
+            rule.scope =
+                kitchen_categories.isEmpty() ? QStringLiteral("all") : QStringLiteral("categories");
             rule.category_targets = kitchen_categories;
         } else if (role == QLatin1String("receipt")) {
             rule.layout = QStringLiteral("receipt");
@@ -137,25 +131,21 @@ int derive_rules_from_printers(Conn& c)
 // The branch's floor (not deleted) named exactly `name`, else a new one placed
 // after every floor the branch has had.
 QString floor_for_area(Conn& c, const QString& branch_uuid, const QString& name,
-                       const QString& now)
-{
-    const QVariant existing = c.scalar(QStringLiteral(
-                                           "SELECT uuid FROM floors"
-                                           " WHERE branch_uuid = ? AND name = ? AND is_deleted = 0"
-                                           " ORDER BY sort_order, rowid LIMIT 1"),
-                                       {branch_uuid, name});
-    if (existing.isValid() && !existing.toString().isEmpty())
-        return existing.toString();
+                       const QString& now) {
+    const QVariant existing =
+        c.scalar(QStringLiteral("SELECT uuid FROM floors"
+                                " WHERE branch_uuid = ? AND name = ? AND is_deleted = 0"
+                                " ORDER BY sort_order, rowid LIMIT 1"),
+                 {branch_uuid, name});
+    if (existing.isValid() && !existing.toString().isEmpty()) return existing.toString();
 
-    const qint64 last = c.scalar(QStringLiteral(
-                                     "SELECT COALESCE(MAX(sort_order), 0) FROM floors"
-                                     " WHERE branch_uuid = ?"),
+    const qint64 last = c.scalar(QStringLiteral("SELECT COALESCE(MAX(sort_order), 0) FROM floors"
+                                                " WHERE branch_uuid = ?"),
                                  {branch_uuid})
                             .toLongLong();
     const QString uuid = new_uuid();
-    c.exec(QStringLiteral(
-               "INSERT INTO floors (uuid, branch_uuid, name, description, sort_order,"
-               " is_deleted, created_at, updated_at) VALUES (?, ?, ?, '', ?, 0, ?, ?)"),
+    c.exec(QStringLiteral("INSERT INTO floors (uuid, branch_uuid, name, description, sort_order,"
+                          " is_deleted, created_at, updated_at) VALUES (?, ?, ?, '', ?, 0, ?, ?)"),
            {uuid, branch_uuid, name, last + 1, now, now});
     return uuid;
 }
@@ -164,19 +154,17 @@ QString floor_for_area(Conn& c, const QString& branch_uuid, const QString& name,
 // (trimmed, per branch) becomes a floor and its tables move onto it; spellings
 // that differ stay different floors. Floors are made in the order their first
 // table is listed.
-void adopt_areas_as_floors(Conn& c)
-{
-    const Rows tables = c.query(QStringLiteral(
-        "SELECT uuid, branch_uuid, area FROM dining_tables"
-        " WHERE is_deleted = 0 AND (floor_uuid IS NULL OR floor_uuid = '')"
-        "   AND area IS NOT NULL"
-        " ORDER BY branch_uuid, sort_order, rowid"));
+void adopt_areas_as_floors(Conn& c) {
+    const Rows tables =
+        c.query(QStringLiteral("SELECT uuid, branch_uuid, area FROM dining_tables"
+                               " WHERE is_deleted = 0 AND (floor_uuid IS NULL OR floor_uuid = '')"
+                               "   AND area IS NOT NULL"
+                               " ORDER BY branch_uuid, sort_order, rowid"));
     const QString now = now_iso();
     QHash<QString, QString> floor_of;  // branch + '\n' + area → floor uuid
     for (const Row& table : tables) {
         const QString area = table.text("area").trimmed();
-        if (area.isEmpty())
-            continue;
+        if (area.isEmpty()) continue;
         const QString branch = table.text("branch_uuid");
         const QString key = branch + QLatin1Char('\n') + area;
         auto found = floor_of.find(key);
@@ -191,53 +179,46 @@ void adopt_areas_as_floors(Conn& c)
 }  // namespace
 
 // 4: one-tap product buttons on the till, per branch.
-void migrate_add_shortcuts(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS product_shortcuts ("
-        " uuid TEXT PRIMARY KEY,"
-        " product_uuid TEXT REFERENCES products(uuid),"
-        " branch_uuid TEXT,"
-        " sort_order INTEGER DEFAULT 0,"
-        " color TEXT,"
-        " created_at TEXT);"
-        "CREATE INDEX IF NOT EXISTS idx_shortcuts_branch"
-        " ON product_shortcuts(branch_uuid, sort_order);"));
+void migrate_add_shortcuts(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS product_shortcuts ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " product_uuid TEXT REFERENCES products(uuid),"
+                       " branch_uuid TEXT,"
+                       " sort_order INTEGER DEFAULT 0,"
+                       " color TEXT,"
+                       " created_at TEXT);"
+                       "CREATE INDEX IF NOT EXISTS idx_shortcuts_branch"
+                       " ON product_shortcuts(branch_uuid, sort_order);"));
 }
 
 // 11: the printer registry. A shop from the single-printer era gets one
 // registration per printer name it had configured, the first time the
 // registry is empty; once a printer exists the old settings are only a copy.
-void migrate_printers(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS printers ("
-        " uuid TEXT PRIMARY KEY,"
-        " label TEXT NOT NULL,"
-        " printer_name TEXT NOT NULL,"
-        " role TEXT NOT NULL DEFAULT 'other',"
-        " is_default INTEGER NOT NULL DEFAULT 0,"
-        " auto_print INTEGER NOT NULL DEFAULT 0,"
-        " is_active INTEGER NOT NULL DEFAULT 1,"
-        " sort_order INTEGER DEFAULT 0,"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void migrate_printers(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS printers ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " label TEXT NOT NULL,"
+                       " printer_name TEXT NOT NULL,"
+                       " role TEXT NOT NULL DEFAULT 'other',"
+                       " is_default INTEGER NOT NULL DEFAULT 0,"
+                       " auto_print INTEGER NOT NULL DEFAULT 0,"
+                       " is_active INTEGER NOT NULL DEFAULT 1,"
+                       " sort_order INTEGER DEFAULT 0,"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
 
-    if (count_rows(c, QStringLiteral("printers")) > 0)
-        return;
+    if (count_rows(c, QStringLiteral("printers")) > 0) return;
     const QString now = now_iso();
     for (const LegacyPrinter& legacy : kLegacyPrinters) {
-        const QString name =
-            _get_setting(c, QString::fromLatin1(legacy.setting)).trimmed();
-        if (name.isEmpty())
-            continue;
-        c.exec(QStringLiteral(
-                   "INSERT INTO printers (uuid, label, printer_name, role, is_default,"
-                   " auto_print, is_active, sort_order, created_at, updated_at)"
-                   " VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?)"),
-               {new_uuid(), QString::fromUtf8(legacy.label), name,
-                QString::fromLatin1(legacy.role), legacy.is_default, legacy.auto_print,
-                legacy.sort_order, now, now});
+        const QString name = _get_setting(c, QString::fromLatin1(legacy.setting)).trimmed();
+        if (name.isEmpty()) continue;
+        c.exec(QStringLiteral("INSERT INTO printers (uuid, label, printer_name, role, is_default,"
+                              " auto_print, is_active, sort_order, created_at, updated_at)"
+                              " VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?)"),
+               {new_uuid(), QString::fromUtf8(legacy.label), name, QString::fromLatin1(legacy.role),
+                legacy.is_default, legacy.auto_print, legacy.sort_order, now, now});
     }
 }
 
@@ -247,8 +228,7 @@ void migrate_printers(Conn& c)
 // Until it has written a rule the derivation is tried again at every start,
 // so printers registered before any rule exists get their rules at the next
 // start; after that an empty rules table is the owner's doing and stays so.
-void migrate_printer_rules(Conn& c)
-{
+void migrate_printer_rules(Conn& c) {
     c.exec_script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS printer_rules ("
         " uuid TEXT PRIMARY KEY,"
@@ -279,57 +259,49 @@ void migrate_printer_rules(Conn& c)
 
     const bool seeded_before = _has_setting(c, kRulesSeededKey);
     if (count_rows(c, QStringLiteral("printer_rules")) > 0) {
-        if (!seeded_before)
-            _put_setting(c, kRulesSeededKey, QStringLiteral("1"));
+        if (!seeded_before) _put_setting(c, kRulesSeededKey, QStringLiteral("1"));
         return;
     }
-    if (seeded_before)
-        return;  // the owner removed every rule; that choice stands
-    if (derive_rules_from_printers(c) > 0)
-        _put_setting(c, kRulesSeededKey, QStringLiteral("1"));
+    if (seeded_before) return;  // the owner removed every rule; that choice stands
+    if (derive_rules_from_printers(c) > 0) _put_setting(c, kRulesSeededKey, QStringLiteral("1"));
 }
 
 // 14: quantity tiers per product. The first copies of the table knew only
 // percentages; fixed unit prices came later.
-void migrate_quantity_discounts(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS quantity_discounts ("
-        " uuid TEXT PRIMARY KEY,"
-        " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
-        " min_qty REAL NOT NULL,"
-        " discount_type TEXT NOT NULL DEFAULT 'pct',"
-        " discount_pct REAL,"
-        " fixed_price REAL,"
-        " label TEXT,"
-        " is_active INTEGER NOT NULL DEFAULT 1,"
-        " created_at TEXT)"));
+void migrate_quantity_discounts(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS quantity_discounts ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
+                       " min_qty REAL NOT NULL,"
+                       " discount_type TEXT NOT NULL DEFAULT 'pct',"
+                       " discount_pct REAL,"
+                       " fixed_price REAL,"
+                       " label TEXT,"
+                       " is_active INTEGER NOT NULL DEFAULT 1,"
+                       " created_at TEXT)"));
     c.add_column_if_missing(QStringLiteral("quantity_discounts"), QStringLiteral("discount_type"),
                             QStringLiteral("TEXT DEFAULT 'pct'"));
     c.add_column_if_missing(QStringLiteral("quantity_discounts"), QStringLiteral("fixed_price"),
                             QStringLiteral("REAL"));
-    c.exec_script(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_qty_disc_product"
-        " ON quantity_discounts(product_uuid, min_qty);"));
+    c.exec_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_qty_disc_product"
+                       " ON quantity_discounts(product_uuid, min_qty);"));
 }
 
 // 16: a shop that was trading before business types existed is a general
 // shop whose set-up is done; its capabilities stay exactly as they are.
 // A fresh install is left unanswered for the first-run setup.
-void migrate_business_profile(Conn& c)
-{
+void migrate_business_profile(Conn& c) {
     const QString type_key = QStringLiteral("business_type");
     const QString applied_key = QStringLiteral("profile_applied");
-    if (_has_setting(c, type_key) || !_has_a_shop(c))
-        return;
+    if (_has_setting(c, type_key) || !_has_a_shop(c)) return;
     _put_setting(c, type_key, QStringLiteral("general"));
-    if (!_has_setting(c, applied_key))
-        _put_setting(c, applied_key, QStringLiteral("1"));
+    if (!_has_setting(c, applied_key)) _put_setting(c, applied_key, QStringLiteral("1"));
 }
 
 // 18: lots with their expiry dates, and which lots each sale line drew from.
-void migrate_batches(Conn& c)
-{
+void migrate_batches(Conn& c) {
     c.exec_script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS product_batches ("
         " uuid TEXT PRIMARY KEY,"
@@ -363,8 +335,7 @@ void migrate_batches(Conn& c)
 // 19: single units identified by their serial number, the sale lines that
 // sold them, and the product's warranty length. A number may be reused only
 // once the unit that carried it has been deleted.
-void migrate_serials(Conn& c)
-{
+void migrate_serials(Conn& c) {
     c.exec_script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS product_serials ("
         " uuid TEXT PRIMARY KEY,"
@@ -399,8 +370,7 @@ void migrate_serials(Conn& c)
 
 // 20: devices left for repair and the parts and labour put on them. Labour
 // is a product marked as a service, which has no stock.
-void migrate_repairs(Conn& c)
-{
+void migrate_repairs(Conn& c) {
     c.add_column_if_missing(QStringLiteral("products"), QStringLiteral("is_service"),
                             QStringLiteral("INTEGER DEFAULT 0"));
     c.exec_script(QStringLiteral(
@@ -444,57 +414,55 @@ void migrate_repairs(Conn& c)
 
 // 21: the dining room's tables and the orders that stand on them. Floors and
 // descriptions of tables, and the invoice of each order line, came later.
-void migrate_tables(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS dining_tables ("
-        " uuid TEXT PRIMARY KEY,"
-        " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
-        " name TEXT NOT NULL,"
-        " area TEXT DEFAULT '',"
-        " seats INTEGER NOT NULL DEFAULT 4,"
-        " sort_order INTEGER DEFAULT 0,"
-        " is_active INTEGER NOT NULL DEFAULT 1,"
-        " is_deleted INTEGER NOT NULL DEFAULT 0,"
-        " created_at TEXT,"
-        " updated_at TEXT);"
-        "CREATE TABLE IF NOT EXISTS open_orders ("
-        " uuid TEXT PRIMARY KEY,"
-        " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
-        " table_uuid TEXT REFERENCES dining_tables(uuid),"
-        " order_number TEXT NOT NULL,"
-        " status TEXT NOT NULL DEFAULT 'open',"
-        " guests INTEGER NOT NULL DEFAULT 0,"
-        " customer_uuid TEXT REFERENCES customers(uuid),"
-        " opened_by TEXT,"
-        " opened_at TEXT,"
-        " closed_at TEXT,"
-        " sale_uuid TEXT REFERENCES sales(uuid),"
-        " notes TEXT DEFAULT '',"
-        " is_deleted INTEGER NOT NULL DEFAULT 0,"
-        " created_at TEXT,"
-        " updated_at TEXT);"
-        "CREATE TABLE IF NOT EXISTS open_order_items ("
-        " uuid TEXT PRIMARY KEY,"
-        " order_uuid TEXT NOT NULL REFERENCES open_orders(uuid),"
-        " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
-        " product_name TEXT DEFAULT '',"
-        " quantity REAL NOT NULL DEFAULT 1,"
-        " unit_price REAL NOT NULL DEFAULT 0,"
-        " notes TEXT DEFAULT '',"
-        " sent_at TEXT,"
-        " created_at TEXT);"
-        "CREATE INDEX IF NOT EXISTS idx_dining_tables_branch"
-        " ON dining_tables(branch_uuid, is_deleted, sort_order);"
-        "CREATE INDEX IF NOT EXISTS idx_open_orders_live"
-        " ON open_orders(branch_uuid, status, table_uuid);"
-        "CREATE INDEX IF NOT EXISTS idx_open_order_items_order"
-        " ON open_order_items(order_uuid);"));
+void migrate_tables(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS dining_tables ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
+                       " name TEXT NOT NULL,"
+                       " area TEXT DEFAULT '',"
+                       " seats INTEGER NOT NULL DEFAULT 4,"
+                       " sort_order INTEGER DEFAULT 0,"
+                       " is_active INTEGER NOT NULL DEFAULT 1,"
+                       " is_deleted INTEGER NOT NULL DEFAULT 0,"
+                       " created_at TEXT,"
+                       " updated_at TEXT);"
+                       "CREATE TABLE IF NOT EXISTS open_orders ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
+                       " table_uuid TEXT REFERENCES dining_tables(uuid),"
+                       " order_number TEXT NOT NULL,"
+                       " status TEXT NOT NULL DEFAULT 'open',"
+                       " guests INTEGER NOT NULL DEFAULT 0,"
+                       " customer_uuid TEXT REFERENCES customers(uuid),"
+                       " opened_by TEXT,"
+                       " opened_at TEXT,"
+                       " closed_at TEXT,"
+                       " sale_uuid TEXT REFERENCES sales(uuid),"
+                       " notes TEXT DEFAULT '',"
+                       " is_deleted INTEGER NOT NULL DEFAULT 0,"
+                       " created_at TEXT,"
+                       " updated_at TEXT);"
+                       "CREATE TABLE IF NOT EXISTS open_order_items ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " order_uuid TEXT NOT NULL REFERENCES open_orders(uuid),"
+                       " product_uuid TEXT NOT NULL REFERENCES products(uuid),"
+                       " product_name TEXT DEFAULT '',"
+                       " quantity REAL NOT NULL DEFAULT 1,"
+                       " unit_price REAL NOT NULL DEFAULT 0,"
+                       " notes TEXT DEFAULT '',"
+                       " sent_at TEXT,"
+                       " created_at TEXT);"
+                       "CREATE INDEX IF NOT EXISTS idx_dining_tables_branch"
+                       " ON dining_tables(branch_uuid, is_deleted, sort_order);"
+                       "CREATE INDEX IF NOT EXISTS idx_open_orders_live"
+                       " ON open_orders(branch_uuid, status, table_uuid);"
+                       "CREATE INDEX IF NOT EXISTS idx_open_order_items_order"
+                       " ON open_order_items(order_uuid);"));
 }
 
 // 22: what one portion of a dish is made of; an ingredient appears once per dish.
-void migrate_recipes(Conn& c)
-{
+void migrate_recipes(Conn& c) {
     c.exec_script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS recipe_items ("
         " uuid TEXT PRIMARY KEY,"
@@ -518,36 +486,34 @@ void migrate_recipes(Conn& c)
 // starts would undo the owner's own arrangement: a table moved off its floor
 // still carries its old area text (nothing clears it), so it would be put
 // back, and an emptied and deleted floor would be made again.
-void migrate_dining_layout(Conn& c)
-{
-    c.exec_script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS floors ("
-        " uuid TEXT PRIMARY KEY,"
-        " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
-        " name TEXT NOT NULL,"
-        " description TEXT DEFAULT '',"
-        " sort_order INTEGER DEFAULT 0,"
-        " is_deleted INTEGER NOT NULL DEFAULT 0,"
-        " created_at TEXT,"
-        " updated_at TEXT);"
-        "CREATE TABLE IF NOT EXISTS kitchens ("
-        " uuid TEXT PRIMARY KEY,"
-        " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
-        " name TEXT NOT NULL,"
-        " description TEXT DEFAULT '',"
-        " printer_uuid TEXT REFERENCES printers(uuid),"
-        " rule_uuid TEXT REFERENCES printer_rules(uuid),"
-        " sort_order INTEGER DEFAULT 0,"
-        " is_active INTEGER NOT NULL DEFAULT 1,"
-        " is_deleted INTEGER NOT NULL DEFAULT 0,"
-        " created_at TEXT,"
-        " updated_at TEXT)"));
+void migrate_dining_layout(Conn& c) {
+    c.exec_script(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS floors ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
+                       " name TEXT NOT NULL,"
+                       " description TEXT DEFAULT '',"
+                       " sort_order INTEGER DEFAULT 0,"
+                       " is_deleted INTEGER NOT NULL DEFAULT 0,"
+                       " created_at TEXT,"
+                       " updated_at TEXT);"
+                       "CREATE TABLE IF NOT EXISTS kitchens ("
+                       " uuid TEXT PRIMARY KEY,"
+                       " branch_uuid TEXT NOT NULL REFERENCES branches(uuid),"
+                       " name TEXT NOT NULL,"
+                       " description TEXT DEFAULT '',"
+                       " printer_uuid TEXT REFERENCES printers(uuid),"
+                       " rule_uuid TEXT REFERENCES printer_rules(uuid),"
+                       " sort_order INTEGER DEFAULT 0,"
+                       " is_active INTEGER NOT NULL DEFAULT 1,"
+                       " is_deleted INTEGER NOT NULL DEFAULT 0,"
+                       " created_at TEXT,"
+                       " updated_at TEXT)"));
     const bool floors_are_new = c.add_column_if_missing(
         QStringLiteral("dining_tables"), QStringLiteral("floor_uuid"), QStringLiteral("TEXT"));
     c.add_column_if_missing(QStringLiteral("dining_tables"), QStringLiteral("description"),
                             QStringLiteral("TEXT DEFAULT ''"));
-    if (floors_are_new)
-        adopt_areas_as_floors(c);
+    if (floors_are_new) adopt_areas_as_floors(c);
     c.exec_script(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS idx_floors_branch"
         " ON floors(branch_uuid, is_deleted, sort_order);"
@@ -558,23 +524,20 @@ void migrate_dining_layout(Conn& c)
 
 // 26: a line charged to a house account (or settled) keeps the invoice that
 // took it; lines without one are still on the table.
-void migrate_house_accounts(Conn& c)
-{
+void migrate_house_accounts(Conn& c) {
     c.add_column_if_missing(QStringLiteral("open_order_items"), QStringLiteral("sale_uuid"),
                             QStringLiteral("TEXT"));
-    c.exec_script(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_open_order_items_open"
-        " ON open_order_items(order_uuid, sale_uuid);"));
+    c.exec_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_open_order_items_open"
+                       " ON open_order_items(order_uuid, sale_uuid);"));
 }
 
 // 27: the look of a database that has never chosen one. A shop that has
 // been trading keeps the look its staff know; a new install starts on paper.
 // Decided once: from then on the setting is the owner's.
-void migrate_default_theme(Conn& c)
-{
+void migrate_default_theme(Conn& c) {
     const QString key = QStringLiteral("theme");
-    if (_has_setting(c, key))
-        return;
+    if (_has_setting(c, key)) return;
     _put_setting(c, key, _has_a_shop(c) ? QStringLiteral("light") : QStringLiteral("paper"));
 }
 

@@ -19,27 +19,23 @@ namespace {
 // Older vault tables come in several shapes; a failure for any other reason
 // (the column is still missing afterwards) is passed on.
 void add_column_ignoring_existing(Conn& c, const QString& table, const QString& column,
-                                  const QString& declaration)
-{
+                                  const QString& declaration) {
     try {
         c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration));
     } catch (const DbError&) {
-        if (!c.has_column(table, column))
-            throw;
+        if (!c.has_column(table, column)) throw;
     }
 }
 
 // Runs a repair whose failure must not stop the start-up.
-void exec_ignoring_failure(Conn& c, const QString& sql)
-{
+void exec_ignoring_failure(Conn& c, const QString& sql) {
     try {
         c.exec(sql);
     } catch (const DbError&) {
     }
 }
 
-bool table_is_empty(Conn& c, const QString& table)
-{
+bool table_is_empty(Conn& c, const QString& table) {
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong() == 0;
 }
 
@@ -89,11 +85,8 @@ struct ScaleSetting {
 // The label layout of a common label-printing scale: prefix "20", five digits
 // of item code, five digits of grams.
 const ScaleSetting kScaleSettings[] = {
-    {"scale_prefix", "20"},
-    {"scale_mode", "weight"},
-    {"scale_item_digits", "5"},
-    {"scale_value_digits", "5"},
-    {"scale_value_divisor", "1000"},
+    {"scale_prefix", "20"},      {"scale_mode", "weight"},        {"scale_item_digits", "5"},
+    {"scale_value_digits", "5"}, {"scale_value_divisor", "1000"},
 };
 
 // --- chart of accounts -----------------------------------------------------------
@@ -130,8 +123,7 @@ const char* const kMainVaultName = "الخزينة النقدية";
 
 // --- base tables ---------------------------------------------------------------
 
-void create_customers(Conn& c)
-{
+void create_customers(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS customers (
             uuid TEXT PRIMARY KEY,
@@ -151,8 +143,7 @@ void create_customers(Conn& c)
     )sql"));
 }
 
-void create_coupons(Conn& c)
-{
+void create_coupons(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS coupons (
             uuid TEXT PRIMARY KEY,
@@ -175,8 +166,7 @@ void create_coupons(Conn& c)
 
 // shift_uuid comes later, from migrate_add_shifts. The sale indexes are shared
 // ones, made after the migrations.
-void create_sales(Conn& c)
-{
+void create_sales(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS sales (
             uuid TEXT PRIMARY KEY,
@@ -202,8 +192,7 @@ void create_sales(Conn& c)
 }
 
 // unit comes later, from migrate_weight_selling.
-void create_sale_items(Conn& c)
-{
+void create_sale_items(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS sale_items (
             uuid TEXT PRIMARY KEY,
@@ -222,8 +211,7 @@ void create_sale_items(Conn& c)
     )sql"));
 }
 
-void create_payments(Conn& c)
-{
+void create_payments(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS payments (
             uuid TEXT PRIMARY KEY,
@@ -237,8 +225,7 @@ void create_payments(Conn& c)
     )sql"));
 }
 
-void create_held_sales(Conn& c)
-{
+void create_held_sales(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS held_sales (
             uuid TEXT PRIMARY KEY,
@@ -254,8 +241,7 @@ void create_held_sales(Conn& c)
 }
 
 // shift_uuid comes later, from migrate_add_shifts.
-void create_returns(Conn& c)
-{
+void create_returns(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS returns (
             uuid TEXT PRIMARY KEY,
@@ -272,8 +258,7 @@ void create_returns(Conn& c)
     )sql"));
 }
 
-void create_return_items(Conn& c)
-{
+void create_return_items(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS return_items (
             uuid TEXT PRIMARY KEY,
@@ -289,8 +274,7 @@ void create_return_items(Conn& c)
     )sql"));
 }
 
-void create_accounts(Conn& c)
-{
+void create_accounts(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS accounts (
             uuid TEXT PRIMARY KEY,
@@ -310,8 +294,7 @@ void create_accounts(Conn& c)
 }
 
 // Its date index is a shared one, made after the migrations.
-void create_journal_entries(Conn& c)
-{
+void create_journal_entries(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS journal_entries (
             uuid TEXT PRIMARY KEY,
@@ -330,8 +313,7 @@ void create_journal_entries(Conn& c)
     )sql"));
 }
 
-void create_journal_lines(Conn& c)
-{
+void create_journal_lines(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS journal_lines (
             uuid TEXT PRIMARY KEY,
@@ -350,8 +332,7 @@ void create_journal_lines(Conn& c)
 
 // --- migrations ----------------------------------------------------------------
 
-void migrate_add_shifts(Conn& c)
-{
+void migrate_add_shifts(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS shifts (
             uuid TEXT PRIMARY KEY,
@@ -385,12 +366,11 @@ void migrate_add_shifts(Conn& c)
                             QStringLiteral("TEXT"));
     c.add_column_if_missing(QStringLiteral("returns"), QStringLiteral("shift_uuid"),
                             QStringLiteral("TEXT"));
-    c.exec_script(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_sales_shift ON sales(shift_uuid);"));
+    c.exec_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_shift ON sales(shift_uuid);"));
 }
 
-void migrate_debts(Conn& c)
-{
+void migrate_debts(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS debts (
             uuid TEXT PRIMARY KEY,
@@ -426,8 +406,7 @@ void migrate_debts(Conn& c)
     )sql"));
 }
 
-void migrate_points_log(Conn& c)
-{
+void migrate_points_log(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS points_log (
             uuid TEXT PRIMARY KEY,
@@ -444,8 +423,7 @@ void migrate_points_log(Conn& c)
     )sql"));
 }
 
-void migrate_treasury(Conn& c)
-{
+void migrate_treasury(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS cash_sessions (
             uuid TEXT PRIMARY KEY,
@@ -492,8 +470,7 @@ void migrate_treasury(Conn& c)
 
     // Only a shop that has never had categories gets the starter list: one
     // that removed some keeps its own.
-    if (!table_is_empty(c, QStringLiteral("expense_categories")))
-        return;
+    if (!table_is_empty(c, QStringLiteral("expense_categories"))) return;
     const QString now = now_iso();
     int sort_order = 0;
     for (const ExpenseCategory& category : kExpenseCategories) {
@@ -505,8 +482,7 @@ void migrate_treasury(Conn& c)
     }
 }
 
-void migrate_vaults(Conn& c)
-{
+void migrate_vaults(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS vaults (
             uuid TEXT PRIMARY KEY,
@@ -598,8 +574,7 @@ void migrate_vaults(Conn& c)
     }
 }
 
-void migrate_payment_methods(Conn& c)
-{
+void migrate_payment_methods(Conn& c) {
     c.exec_script(QStringLiteral(R"sql(
         CREATE TABLE IF NOT EXISTS payment_methods (
             uuid TEXT PRIMARY KEY,
@@ -628,38 +603,36 @@ void migrate_payment_methods(Conn& c)
     }
 }
 
-void migrate_weight_selling(Conn& c)
-{
+void migrate_weight_selling(Conn& c) {
     c.add_column_if_missing(QStringLiteral("sale_items"), QStringLiteral("unit"),
                             QStringLiteral("TEXT DEFAULT ''"));
     c.add_column_if_missing(QStringLiteral("products"), QStringLiteral("sell_by_weight"),
                             QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
-    c.exec_script(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_sell_by_weight "
-                                 "ON products(sell_by_weight);"));
+    c.exec_script(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_sell_by_weight "
+                       "ON products(sell_by_weight);"));
 
     for (const ScaleSetting& setting : kScaleSettings) {
         const QString key = QString::fromUtf8(setting.key);
-        if (!_has_setting(c, key))
-            _put_setting(c, key, QString::fromUtf8(setting.value));
+        if (!_has_setting(c, key)) _put_setting(c, key, QString::fromUtf8(setting.value));
     }
 }
 
 // --- seeds ---------------------------------------------------------------------
 
-void seed_system_accounts(Conn& c)
-{
+void seed_system_accounts(Conn& c) {
     // Matched on the code alone, deleted rows included: an account the owner
     // deleted stays deleted, and one whose names were edited keeps them.
     const QString now = now_iso();
     for (const SystemAccount& account : kSystemAccounts) {
         const QString code = QString::fromUtf8(account.code);
-        c.exec(QStringLiteral("INSERT INTO accounts (uuid, parent_uuid, code, name, name_ar, type, "
-                              "balance, is_system, is_deleted, created_at, updated_at) "
-                              "SELECT ?, NULL, ?, ?, ?, ?, 0, 1, 0, ?, ? "
-                              "WHERE NOT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"),
-               {new_uuid(), code, QString::fromUtf8(account.name),
-                QString::fromUtf8(account.name_ar), QString::fromUtf8(account.type), now, now,
-                code});
+        c.exec(
+            QStringLiteral("INSERT INTO accounts (uuid, parent_uuid, code, name, name_ar, type, "
+                           "balance, is_system, is_deleted, created_at, updated_at) "
+                           "SELECT ?, NULL, ?, ?, ?, ?, 0, 1, 0, ?, ? "
+                           "WHERE NOT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"),
+            {new_uuid(), code, QString::fromUtf8(account.name), QString::fromUtf8(account.name_ar),
+             QString::fromUtf8(account.type), now, now, code});
     }
 }
 

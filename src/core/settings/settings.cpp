@@ -36,8 +36,10 @@ public:
         if (it == stored_.cend() || it->trimmed().isEmpty()) return;
         bool ok = false;
         const double v = it->trimmed().toDouble(&ok);
-        if (ok && std::isfinite(v)) field = v;
-        else warn(key, *it);
+        if (ok && std::isfinite(v))
+            field = v;
+        else
+            warn(key, *it);
     }
 
     void whole(const char* key, int& field) const {
@@ -45,8 +47,10 @@ public:
         if (it == stored_.cend() || it->trimmed().isEmpty()) return;
         bool ok = false;
         const int v = it->trimmed().toInt(&ok);
-        if (ok) field = v;
-        else warn(key, *it);
+        if (ok)
+            field = v;
+        else
+            warn(key, *it);
     }
 
     void int_list(const char* key, QList<int>& field) const {
