@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/wiring.h"
 #include "core/config.h"
 
 #include <QApplication>
@@ -8,5 +9,6 @@ int main(int argc, char* argv[]) {
     config::paths();
     startup::create_folders();
     QApplication app(argc, argv);
+    startup::install_service_hooks();
     return startup::run(app);
 }
