@@ -175,8 +175,14 @@ TEST(DbClock, NowIsUtcWithoutFractionOrZoneAndCanBePinned) {
 const bool kHoldLockTask =
     testsupport::register_child_task("hold_write_lock", [](const QStringList& args) {
         config::set_base_dir(args.at(0));
+        const bool exclusive = args.size() > 2 && args.at(2) == QLatin1String("exclusive");
+        // The exclusive holder works on a shared folder's rollback journal.
+        if (exclusive) db::set_shared_data_folder(true);
         db::Conn c = db::get_connection();
-        c.begin_immediate();
+        if (args.size() > 2 && args.at(2) == QLatin1String("exclusive"))
+            c.begin_exclusive();
+        else
+            c.begin_immediate();
         c.exec(QStringLiteral("INSERT INTO parent VALUES (?, 'held')"), {db::new_uuid()});
         std::printf("locked\n");
         std::fflush(stdout);
@@ -237,6 +243,32 @@ TEST_F(DbLockTest, WriteFailsBusyWhenTheHoldOutlastsTheWait) {
                   .scalar(QStringLiteral("SELECT count(*) FROM parent WHERE uuid='mine'"))
                   .toInt(),
               0);
+}
+
+TEST_F(DbLockTest, BackupGivesUpAsBusyInsteadOfHanging) {
+    // A rollback journal: an exclusive writer keeps readers (the copy) out.
+    db::close_idle_connections();
+    db::set_shared_data_folder(true);
+    db::get_connection().exec_script(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    db::set_busy_timeout(std::chrono::milliseconds(500));
+    auto holder = testsupport::start_child(
+        "hold_write_lock", {shop->base_dir(), QStringLiteral("4000"), QStringLiteral("exclusive")});
+    ASSERT_TRUE(holder->waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("locked") && holder->waitForReadyRead(10000))
+        out += holder->readAllStandardOutput();
+    ASSERT_TRUE(out.contains("locked"));
+    QElapsedTimer t;
+    t.start();
+    try {
+        db::get_connection().backup_to(shop->base_dir() + QStringLiteral("/copy.db"));
+        FAIL() << "the copy did not wait for the lock";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.is_busy()) << e.what();
+    }
+    EXPECT_LT(t.elapsed(), 3500);
+    EXPECT_TRUE(holder->waitForFinished(10000));
+    db::set_shared_data_folder(false);
 }
 
 TEST_F(DbWrapperTest, BackupCopiesTheWholeDatabase) {

@@ -403,9 +403,17 @@ void Conn::backup_to(const QString& target_path) {
         sqlite3_close_v2(dest);
         throw DbError(code, QStringLiteral("backup: ") + msg);
     }
+    // Another till holding the lock is waited out for the usual busy time,
+    // then the copy fails as busy instead of hanging.
+    const qint64 give_up_after = busy_timeout().count();
+    qint64 waited = 0;
     do {
         rc = sqlite3_backup_step(b, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (waited >= give_up_after) break;
+            sqlite3_sleep(50);
+            waited += 50;
+        }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     const int finish = sqlite3_backup_finish(b);
     const QString msg = QString::fromUtf8(sqlite3_errmsg(dest));
