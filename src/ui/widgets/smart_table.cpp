@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -38,6 +39,12 @@ Qt::Alignment SmartTable::start_alignment() {
     // Absolute: a right-to-left view would otherwise mirror "right" to the left.
     const Qt::Alignment side = i18n::is_rtl() ? Qt::AlignRight : Qt::AlignLeft;
     return side | Qt::AlignAbsolute | Qt::AlignVCenter;
+}
+
+void SmartTable::changeEvent(QEvent* event) {
+    QTableWidget::changeEvent(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::StyleChange || type == QEvent::FontChange) schedule_fit();
 }
 
 void SmartTable::schedule_fit() {
@@ -97,6 +104,15 @@ void SmartTable::populate_start() {
 void SmartTable::populate_end() {
     setUpdatesEnabled(true);
     viewport()->update();
+}
+
+void SmartTable::selectRow(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    int col = 0;
+    while (col < columnCount() && isColumnHidden(col)) ++col;
+    if (col >= columnCount()) return;
+    selectionModel()->setCurrentIndex(
+        model()->index(row, col), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void SmartTable::stretch_col(int col) {

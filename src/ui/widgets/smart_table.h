@@ -50,12 +50,21 @@ public:
     void populate_start();
     void populate_end();
 
+    // Selects the whole row and makes it current. Hides QTableView::selectRow,
+    // which in a right-to-left table looks for the row's column past the
+    // viewport's edge and selects nothing.
+    void selectRow(int row);
+
     void stretch_col(int col);
     // Widens columns to their contents (never narrows one); see the .cpp.
     void fit_columns(int cap = MAX_COLUMN_WIDTH, int padding = 8);
 
     // The default alignment of cells and header: reading start, vertically centred.
     static Qt::Alignment start_alignment();
+
+protected:
+    // A new style sheet or font changes what the cells need: fit again.
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     // After every fit_columns run.

@@ -1,5 +1,6 @@
 // Sizing helpers, the flow layout, lazily built tabs and the brand logo.
 
+#include "core/config.h"
 #include "core/i18n/i18n.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/lazy_tabs.h"
@@ -7,6 +8,7 @@
 #include "ui/widgets/sizing.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QPushButton>
 #include <QScreen>
@@ -49,8 +51,8 @@ TEST(Sizing, FitRowFromCellWidgets) {
     auto* tall = new QPushButton(QStringLiteral("x\ny\nz"));
     t.setCellWidget(0, 1, tall);
     EXPECT_EQ(ui::fit_row(&t, 0, 20, 8), std::max(20, tall->sizeHint().height() + 8));
-    EXPECT_EQ(ui::fit_row(&t, 1, 33), 33);
-    EXPECT_EQ(t.rowHeight(1), 33);
+    EXPECT_EQ(ui::fit_row(&t, 1, 63), 63);  // no cell widget: the minimum
+    EXPECT_EQ(t.rowHeight(1), 63);
 }
 
 TEST(Sizing, UnclipGrowsFixedDimensionsThatCutText) {
@@ -192,6 +194,15 @@ TEST(LazyTabs, ABuilderThatOpensItsOwnTabBuildsOnce) {
         QStringLiteral("t"));
     ui::ensure_tab_built(&tabs, index);
     EXPECT_EQ(built, 1);
+}
+
+TEST(BrandLogo, ShipsWithTheApplicationIcon) {
+    ASSERT_TRUE(QFileInfo::exists(config::paths().icon_file));
+    BrandLogo logo;
+    ASSERT_NE(logo.icon_label(), nullptr);
+    EXPECT_EQ(logo.icon_label()->size(), QSize(26, 26));
+    EXPECT_FALSE(logo.icon_label()->pixmap().isNull());
+    EXPECT_EQ(logo.text_label()->text(), QStringLiteral("Davo"));
 }
 
 TEST(BrandLogo, TextAloneWithoutIconAndSizedAtLeastSixteen) {

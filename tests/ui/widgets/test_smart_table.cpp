@@ -65,6 +65,26 @@ TEST(SmartTable, ReadOnlySingleRowSelection) {
     EXPECT_EQ(t.horizontalHeader()->resizeContentsPrecision(), SmartTable::FIT_SAMPLE_ROWS);
 }
 
+TEST(SmartTable, SelectRowWorksInBothDirections) {
+    for (Qt::LayoutDirection dir : {Qt::RightToLeft, Qt::LeftToRight}) {
+        SmartTable t({QStringLiteral("a"), QStringLiteral("b")});
+        t.setLayoutDirection(dir);
+        t.stretch_col(0);
+        for (int i = 0; i < 4; ++i) t.add_row({QStringLiteral("r%1").arg(i), QStringLiteral("x")});
+        t.resize(500, 300);
+        t.show();
+        settle();
+        t.selectRow(2);
+        EXPECT_EQ(t.currentRow(), 2) << dir;
+        ASSERT_EQ(t.selectionModel()->selectedRows().size(), 1) << dir;
+        EXPECT_EQ(t.selectionModel()->selectedRows()[0].row(), 2);
+        t.selectRow(1);  // single selection: the previous row is let go
+        EXPECT_EQ(t.selectionModel()->selectedRows().size(), 1);
+        t.selectRow(99);
+        EXPECT_EQ(t.currentRow(), 1);
+    }
+}
+
 TEST(SmartTable, BulkFillIsFittedOnceOnTheNextPass) {
     SmartTable t({QStringLiteral("name"), QStringLiteral("code")});
     t.resize(800, 400);
@@ -148,6 +168,21 @@ TEST(SmartTable, SqueezedStretchColumnTurnsInteractiveAndScrolls) {
     t.fit_columns();
     for (int c = 1; c < 7; ++c) EXPECT_EQ(t.columnWidth(c), before[c - 1]);
     EXPECT_EQ(t.columnWidth(0), SmartTable::STRETCH_RESERVE);
+}
+
+TEST(SmartTable, ANewStyleSheetFitsAgain) {
+    SmartTable t({QStringLiteral("a"), QStringLiteral("b")});
+    t.resize(1000, 400);
+    t.show();
+    t.add_row({QStringLiteral("2024-06-15  10:30"), QStringLiteral("x")});
+    settle();
+    const int before = t.columnWidth(0);
+    // A theme with larger cell padding and type: the cells need more room now.
+    t.setStyleSheet(
+        QStringLiteral("QTableWidget { font-size: 22px; } "
+                       "QTableWidget::item { padding: 8px 40px; }"));
+    settle();
+    EXPECT_GT(t.columnWidth(0), before);
 }
 
 TEST(SmartTable, RoomyStretchColumnKeepsStretching) {
