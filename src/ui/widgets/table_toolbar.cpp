@@ -62,6 +62,17 @@ TableToolbar::TableToolbar(SmartTable* table, const QString& title, bool searcha
         };
         connect(table_->model(), &QAbstractItemModel::rowsInserted, this, later);
         connect(table_->model(), &QAbstractItemModel::rowsRemoved, this, later);
+        // The folded row texts are kept between keystrokes until the rows change.
+        auto stale = [this] { texts_stale_ = true; };
+        QAbstractItemModel* m = table_->model();
+        connect(m, &QAbstractItemModel::dataChanged, this, stale);
+        connect(m, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(m, &QAbstractItemModel::rowsMoved, this, stale);
+        connect(m, &QAbstractItemModel::columnsInserted, this, stale);
+        connect(m, &QAbstractItemModel::columnsRemoved, this, stale);
+        connect(m, &QAbstractItemModel::layoutChanged, this, stale);
+        connect(m, &QAbstractItemModel::modelReset, this, stale);
     }
 }
 
@@ -74,22 +85,35 @@ void TableToolbar::retranslate() {
     if (print_) print_->setText(QStringLiteral("🖨  ") + i18n::tr("common.print"));
 }
 
+const QStringList& TableToolbar::row_texts() {
+    const int rows = table_->rowCount();
+    if (!texts_stale_ && row_texts_.size() == rows) return row_texts_;
+    row_texts_.clear();
+    row_texts_.reserve(rows);
+    const int cols = table_->columnCount();
+    QStringList cells;
+    for (int r = 0; r < rows; ++r) {
+        cells.clear();
+        for (int c = 0; c < cols; ++c)
+            if (const QTableWidgetItem* it = table_->item(r, c)) cells << text::fold(it->text());
+        row_texts_ << cells.join(u' ');
+    }
+    texts_stale_ = false;
+    return row_texts_;
+}
+
 void TableToolbar::apply_filter() {
     if (!table_) return;
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList words =
         search_ ? text::fold(search_->text()).split(blanks, Qt::SkipEmptyParts) : QStringList();
     const int rows = table_->rowCount();
-    const int cols = table_->columnCount();
+    const QStringList* texts = words.isEmpty() ? nullptr : &row_texts();
     int shown = 0;
     for (int r = 0; r < rows; ++r) {
         bool match = true;
-        if (!words.isEmpty()) {
-            QStringList cells;
-            for (int c = 0; c < cols; ++c)
-                if (const QTableWidgetItem* it = table_->item(r, c))
-                    cells << text::fold(it->text());
-            const QString haystack = cells.join(u' ');
+        if (texts) {
+            const QString& haystack = texts->at(r);
             for (const QString& w : words) {
                 if (!haystack.contains(w)) {
                     match = false;

@@ -69,6 +69,8 @@ public:
 
 private:
     void update_count(int shown, int total);
+    // Each row's folded cell texts joined by blanks, rebuilt after a change.
+    const QStringList& row_texts();
 
     QPointer<SmartTable> table_;
     QString title_;
@@ -76,4 +78,6 @@ private:
     QLabel* count_ = nullptr;
     QPushButton* print_ = nullptr;
     QTimer refilter_;
+    QStringList row_texts_;
+    bool texts_stale_ = true;
 };

@@ -96,6 +96,16 @@ TEST(TableToolbar, RefillIsFilteredAgainOnTheNextPass) {
     EXPECT_EQ(bar.visible_rows(), (QList<int>{0, 1, 2}));
 }
 
+TEST(TableToolbar, ACellChangedInPlaceIsSearchedByItsNewText) {
+    Fixture f;
+    f.search(QStringLiteral("ليبيا"));
+    EXPECT_TRUE(f.bar.visible_rows().isEmpty());
+    f.table.item(1, 1)->setText(QStringLiteral("طرابلس - ليبيا"));
+    f.table.set_cell(2, 2, QStringLiteral("ليبيا"));
+    f.search(QStringLiteral("ليبيا "));
+    EXPECT_EQ(f.bar.visible_rows(), (QList<int>{1, 2}));
+}
+
 TEST(TableToolbar, WithoutSearchOrPrintTheLineHasNeither) {
     SmartTable table({QStringLiteral("n")});
     TableToolbar bar(&table, QString(), false, false);
