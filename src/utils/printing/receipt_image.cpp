@@ -1,0 +1,197 @@
+#include "utils/printing/receipt_image.h"
+
+#include "core/config.h"
+#include "core/db/db.h"
+#include "core/settings/settings.h"
+#include "utils/format/format.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace receipt {
+
+namespace {
+
+QString ar(const char16_t* text) { return QString::fromUtf16(text); }
+
+// What the customer paid with: the method's label, or its code for a
+// shop-defined method.
+QString payment_label(const QString& method) { return PAYMENT_LABELS.label(method); }
+
+// "2", or "1.425 كغ" for a line sold in a unit.
+QString quantity_text(const SaleItem& item) {
+    QString q = fmt_qty_s(item.quantity);
+    if (!item.unit.trimmed().isEmpty()) q += QLatin1Char(' ') + item.unit.trimmed();
+    return q;
+}
+
+// Number of characters as a reader counts them (code points, not UTF-16 units).
+int char_count(const QString& s) {
+    int n = 0;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) ++i;
+        ++n;
+    }
+    return n;
+}
+
+// The text padded with blanks on both sides to `width` characters; an odd
+// blank goes to the right when the width is even, to the left when it is odd.
+// Longer texts come back unchanged.
+QString centred(const QString& text, int width) {
+    const int margin = width - char_count(text);
+    if (margin <= 0) return text;
+    const int left = margin / 2 + (margin & width & 1);
+    return QString(left, QLatin1Char(' ')) + text + QString(margin - left, QLatin1Char(' '));
+}
+
+}  // namespace
+
+StoreInfo StoreInfo::from_settings(const AppSettings& settings) {
+    StoreInfo s;
+    s.name = settings.store_name;
+    s.address = settings.store_address;
+    s.phone = settings.store_phone;
+    if (!settings.currency.trimmed().isEmpty()) s.currency = settings.currency.trimmed();
+    return s;
+}
+
+QString default_footer() { return ar(u"شكراً لزيارتكم"); }
+
+RenderResult render_receipt_image(const Sale& sale, const StoreInfo& store, const QString& footer) {
+    ReceiptCanvas c(PAPER_WIDTH);
+    c.div(true);
+    c.center(store.name, FS_STORE, true);
+    if (!store.address.isEmpty()) c.center(store.address, FS_SMALL);
+    if (!store.phone.isEmpty()) c.center(store.phone, FS_SMALL);
+    c.div(true);
+    c.space();
+
+    c.split(ar(u"رقم الفاتورة:"), sale.sale_number);
+    c.split(ar(u"التاريخ:"), fmt_datetime(sale.created_at));
+    if (!sale.cashier_name.isEmpty()) c.split(ar(u"الكاشير:"), sale.cashier_name);
+    if (!sale.customer_name.isEmpty()) c.split(ar(u"العميل:"), sale.customer_name);
+
+    c.div();
+    c.table_header();
+    c.div();
+    int number = 0;
+    for (const SaleItem& item : sale.items) {
+        c.table_row(QString::number(++number), item.product_name, fmt_num(item.unit_price),
+                    quantity_text(item), fmt_num(item.subtotal));
+    }
+
+    c.div();
+    c.space(true);
+    c.split(ar(u"المجموع الفرعي:"), fmt_num(sale.subtotal));
+    if (sale.discount_amount > Money())
+        c.split(ar(u"الخصم:"), QStringLiteral("- ") + fmt_num(sale.discount_amount));
+    if (sale.tax_amount > Money()) c.split(ar(u"الضريبة:"), fmt_num(sale.tax_amount));
+
+    c.div(true);
+    c.split(ar(u"الإجمالي:"), fmt_num(sale.total_amount) + QLatin1Char(' ') + store.currency,
+            FS_LARGE, true);
+    c.div(true);
+    c.space(true);
+
+    for (const PaymentLine& p : sale.payments)
+        c.split(payment_label(p.method) + QLatin1Char(':'), fmt_num(p.amount));
+    if (sale.change_amount > Money()) c.split(ar(u"الفكة:"), fmt_num(sale.change_amount));
+
+    c.space();
+    c.div();
+    c.center(footer, FS_NORMAL);
+    c.div();
+    c.space();
+    return c.render();
+}
+
+QHash<QString, QStringList> sold_serials(const Sale& sale) {
+    QHash<QString, QStringList> out;
+    QStringList uuids;
+    for (const SaleItem& item : sale.items)
+        if (!item.uuid.isEmpty() && !uuids.contains(item.uuid)) uuids << item.uuid;
+    // Never create a database file just to find that it holds no serials.
+    if (uuids.isEmpty() || !QFile::exists(config::paths().db_path)) return out;
+    try {
+        db::Conn c = db::get_connection();
+        constexpr int CHUNK = 500;  // well under SQLite's bound-parameter limit
+        for (int start = 0; start < uuids.size(); start += CHUNK) {
+            const QStringList part = uuids.mid(start, CHUNK);
+            QStringList marks;
+            QVariantList params;
+            for (const QString& u : part) {
+                marks << QStringLiteral("?");
+                params << u;
+            }
+            const db::Rows rows = c.query(
+                QStringLiteral("SELECT sis.sale_item_uuid, ps.serial FROM sale_item_serials sis"
+                               " JOIN product_serials ps ON ps.uuid = sis.serial_uuid"
+                               " WHERE sis.sale_item_uuid IN (%1)"
+                               " ORDER BY sis.created_at, sis.rowid")
+                    .arg(marks.join(QLatin1Char(','))),
+                params);
+            for (const db::Row& r : rows) out[r.text(0)] << r.text(1);
+        }
+    } catch (const std::exception& e) {
+        // The receipt prints without serials rather than not at all.
+        std::fprintf(stdout, "[printing] serial numbers of sale %s not read: %s\n",
+                     sale.sale_number.toUtf8().constData(), e.what());
+        return {};
+    }
+    return out;
+}
+
+QString build_receipt_text(const Sale& sale, const StoreInfo& store, const QString& footer,
+                           int width) {
+    return build_receipt_text(sale, sold_serials(sale), store, footer, width);
+}
+
+QString build_receipt_text(const Sale& sale, const QHash<QString, QStringList>& serials,
+                           const StoreInfo& store, const QString& footer, int width) {
+    const int w = std::max(width, 1);
+    const QString equals(w, QLatin1Char('='));
+    const QString dashes(w, QLatin1Char('-'));
+    QStringList lines;
+
+    lines << equals << centred(store.name, w) << equals << QString();
+    if (!store.address.isEmpty()) lines << centred(store.address, w);
+    if (!store.phone.isEmpty()) lines << centred(store.phone, w);
+    lines << ar(u"رقم الفاتورة: ") + sale.sale_number;
+    lines << ar(u"التاريخ: ") + fmt_datetime(sale.created_at);
+    if (!sale.cashier_name.isEmpty()) lines << ar(u"الكاشير: ") + sale.cashier_name;
+    if (!sale.customer_name.isEmpty()) lines << ar(u"العميل: ") + sale.customer_name;
+    lines << dashes;
+
+    for (const SaleItem& item : sale.items) {
+        const QString detail =
+            QStringLiteral("%1 x %2 = %3")
+                .arg(quantity_text(item), fmt_num(item.unit_price), fmt_num(item.subtotal));
+        const int blanks = std::max(1, w - char_count(item.product_name) - char_count(detail));
+        lines << item.product_name + QString(blanks, QLatin1Char(' ')) + detail;
+        if (item.uuid.isEmpty()) continue;
+        for (const QString& serial : serials.value(item.uuid))
+            lines << QStringLiteral("  IMEI/SN: ") + serial;
+    }
+
+    lines << dashes;
+    lines << ar(u"المجموع الفرعي: ") + fmt_num(sale.subtotal);
+    if (sale.discount_amount > Money()) lines << ar(u"الخصم: -") + fmt_num(sale.discount_amount);
+    if (sale.tax_amount > Money()) lines << ar(u"الضريبة: ") + fmt_num(sale.tax_amount);
+
+    lines << equals;
+    lines << ar(u"الإجمالي: ") + fmt_num(sale.total_amount) + QLatin1Char(' ') + store.currency;
+    lines << equals;
+
+    for (const PaymentLine& p : sale.payments)
+        lines << payment_label(p.method) + QStringLiteral(": ") + fmt_num(p.amount);
+    if (sale.change_amount > Money()) lines << ar(u"الفكة: ") + fmt_num(sale.change_amount);
+
+    lines << QString() << dashes << centred(footer, w) << dashes << QString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace receipt
