@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/text/fold.h"
 #include "platform/platform.h"
 
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 bool DbError::is_busy() const noexcept { return code() == SQLITE_BUSY || code() == SQLITE_LOCKED; }
@@ -488,6 +490,44 @@ JournalPolicy journal_policy_for(const QString& db_path) {
 
 QVariant fk(const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); }
 
+QString like_escape(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += ch;
+    }
+    return escaped;
+}
+
+namespace {
+// SQL fold(text): the search key of text::fold, so name searches in SQL
+// match what the screens' filters match. NULL stays NULL. It runs once per
+// row of a search: the key is built in a reused buffer and handed over
+// terminated (length -1), so SQLite copies it into the result register's
+// own buffer without allocating and the instr() or LIKE reading it next
+// copies nothing.
+void sql_fold(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
+    thread_local std::string key;
+    key.resize(size + 1);
+    std::ptrdiff_t n = text::fold_utf8_simple(data, size, key.data());
+    if (n < 0) {
+        text::fold_utf8(data, size, key);
+        n = static_cast<std::ptrdiff_t>(key.size());
+        key.push_back('\0');
+    }
+    key[static_cast<std::size_t>(n)] = '\0';
+    if (std::memchr(key.data(), 0, static_cast<std::size_t>(n)))  // a NUL inside the text
+        return sqlite3_result_text64(ctx, key.data(), static_cast<sqlite3_uint64>(n),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_result_text(ctx, key.data(), -1, SQLITE_TRANSIENT);
+}
+}  // namespace
+
 Conn open_connection(const QString& path) {
     Conn c;
     if (sqlite3* idle = take_idle(path)) {
@@ -506,6 +546,13 @@ Conn open_connection(const QString& path) {
                                    : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(handle);
         throw DbError(rc, QStringLiteral("cannot open %1: %2").arg(path, msg));
+    }
+    const int fold_rc =
+        sqlite3_create_function_v2(handle, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   sql_fold, nullptr, nullptr, nullptr);
+    if (fold_rc != SQLITE_OK) {
+        sqlite3_close_v2(handle);
+        throw DbError(fold_rc, QStringLiteral("cannot register fold()"));
     }
     c.db_ = handle;
     c.path_ = path;

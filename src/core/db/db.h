@@ -170,6 +170,11 @@ private:
 // Binds an empty foreign key (or an empty unique code such as a barcode) as NULL.
 QVariant fk(const QString& value);
 
+// `text` with the LIKE pattern characters % _ \ taken literally, for a
+// pattern written with ESCAPE '\':  "name LIKE ? ESCAPE '\\'" bound to
+// "%" + like_escape(query) + "%".
+QString like_escape(const QString& text);
+
 // Busy wait applied to every new connection (open-time and busy_timeout).
 // The shop runs with 8 s; tests shorten it through this same path.
 std::chrono::milliseconds busy_timeout();

@@ -31,21 +31,6 @@ void say(const char* what) noexcept {
     }
 }
 
-// The text between two "%" of a LIKE pattern, with the pattern characters
-// taken literally (ESCAPE '\').
-QString like_contains(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    escaped += QLatin1Char('%');
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += ch;
-    }
-    escaped += QLatin1Char('%');
-    return escaped;
-}
-
 QString checked_date(const QString& text) {
     const QString t = text.trimmed();
     if (t.size() != 10 || !QDate::fromString(t, QStringLiteral("yyyy-MM-dd")).isValid())
@@ -266,7 +251,8 @@ QList<QVariantMap> list_logs(const LogFilter& f) {
     if (!f.search.isEmpty()) {
         sql += QStringLiteral(
             " AND (description LIKE :search ESCAPE '\\' OR user_name LIKE :search ESCAPE '\\')");
-        params.insert(QStringLiteral(":search"), like_contains(f.search));
+        params.insert(QStringLiteral(":search"),
+                      QLatin1Char('%') + db::like_escape(f.search) + QLatin1Char('%'));
     }
     sql += QStringLiteral(" ORDER BY created_at DESC, rowid DESC LIMIT :limit");
     params.insert(QStringLiteral(":limit"), qMax(f.limit, 0));
