@@ -1,19 +1,22 @@
 #include "app/app_shell.h"
 
+#include "ui/login/login_screen.h"
+#include "ui/main_window/main_window.h"
+
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QShortcut>
 
 AppShell::AppShell(QWidget* parent) : QStackedWidget(parent) {
     setObjectName(QStringLiteral("app_shell"));
     setWindowTitle(QStringLiteral("Davo"));
-    // The login screen and the main window take these two places as they are
-    // built; until then both pages are empty.
-    login_page_ = new QWidget(this);
-    login_page_->setObjectName(QStringLiteral("login_page"));
-    main_page_ = new QWidget(this);
-    main_page_->setObjectName(QStringLiteral("main_page"));
+    login_page_ = new LoginScreen(this);
+    main_page_ = new MainWindow(this);
     addWidget(login_page_);
     addWidget(main_page_);
+
+    connect(login_page_, &LoginScreen::login_success, this, &AppShell::on_login_success);
+    connect(main_page_, &MainWindow::logged_out, this, &AppShell::show_login);
 
     auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
     f11->setContext(Qt::WindowShortcut);
@@ -22,7 +25,16 @@ AppShell::AppShell(QWidget* parent) : QStackedWidget(parent) {
     setCurrentWidget(login_page_);
 }
 
-void AppShell::show_login() { setCurrentWidget(login_page_); }
+void AppShell::on_login_success() {
+    main_page_->on_login();
+    setCurrentWidget(main_page_);
+    showFullScreen();
+}
+
+void AppShell::show_login() {
+    setCurrentWidget(login_page_);
+    login_page_->clear_fields();
+}
 
 void AppShell::toggle_fullscreen() {
     if (isFullScreen())

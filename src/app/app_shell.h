@@ -1,23 +1,29 @@
 #pragma once
 
+#include "ui/login/login_screen.h"
+#include "ui/main_window/main_window.h"
+
 #include <QStackedWidget>
 
-// The program's outermost window: a two-page stack holding the login page and
-// the main page, with F11 toggling full screen on either page.
+// The program's outermost window: a two-page stack holding the login screen
+// and the main window, with F11 toggling full screen on either page. Both
+// pages are built at once, before anybody signs in.
 class AppShell : public QStackedWidget {
     Q_OBJECT
 public:
     explicit AppShell(QWidget* parent = nullptr);
 
-    QWidget* login_page() const { return login_page_; }
-    QWidget* main_page() const { return main_page_; }
+    LoginScreen* login_page() const { return login_page_; }
+    MainWindow* main_page() const { return main_page_; }
 
-    // Back to the login page.
+    // Back to the login page with both credential fields empty.
     void show_login();
     // Full screen <-> maximised.
     void toggle_fullscreen();
 
 private:
-    QWidget* login_page_ = nullptr;
-    QWidget* main_page_ = nullptr;
+    void on_login_success();
+
+    LoginScreen* login_page_ = nullptr;
+    MainWindow* main_page_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/db/schema.h"
 #include "core/settings/settings.h"
 #include "platform/platform.h"
+#include "ui/widgets/sizing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -103,25 +103,31 @@ bool run_service_steps(QApplication& app) {
 
 namespace {
 // For measuring start-up: quit as soon as the first window has been shown.
-void quit_when_shown_if_asked(QWidget& window) {
+// Armed before the service steps, because on a shop without users the first
+// window is the first-run setup; no event loop runs before either window.
+void quit_when_shown_if_asked(QApplication& app) {
     if (qEnvironmentVariableIsEmpty("DAVO_QUIT_WHEN_SHOWN")) return;
-    QTimer::singleShot(0, &window, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(0, &app, [] {
+        // Quitting does not end a dialog's own loop; closing the setup does,
+        // and start-up then ends with status 0.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+            return;
+        }
+        QCoreApplication::quit();
+    });
 }
 }  // namespace
 
 int run(QApplication& app) {
     prepare_application(app);
     if (!open_database()) return 1;
+    quit_when_shown_if_asked(app);
     if (!run_service_steps(app)) return 0;
 
     AppShell shell;
-    shell.setMinimumSize(1280, 720);
-    if (QScreen* screen = app.primaryScreen()) {
-        const QSize avail = screen->availableSize();
-        shell.setMinimumSize(qMin(1280, avail.width()), qMin(720, avail.height()));
-    }
+    ui::set_minimum_within_screen(&shell, 1280, 720);
     shell.show();
-    quit_when_shown_if_asked(shell);
     return app.exec();
 }
 

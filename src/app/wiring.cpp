@@ -3,6 +3,8 @@
 #include "app/startup.h"
 #include "core/i18n/i18n.h"
 #include "modules/backup/backup.h"
+#include "ui/login/first_run_dialog.h"
+#include "ui/theme/theme.h"
 
 namespace startup {
 
@@ -12,6 +14,11 @@ void install_service_hooks() {
     backup::install_hooks();
     h.auto_daily_backup = [] { backup::auto_daily_backup(); };
     h.load_language = i18n::load_language_at_startup;
+    // No user yet: the owner creates the first administrator, or the program ends.
+    h.ensure_admin_exists = [] { return ::ensure_admin_exists(nullptr); };
+    h.install_theme = [](QApplication& app, const QString& theme_id) {
+        themes::install_theme(app, theme_id);
+    };
 }
 
 }  // namespace startup

@@ -1,0 +1,67 @@
+#include "ui/main_window/screens.h"
+
+#include "core/i18n/i18n.h"
+#include "ui/widgets/simple_widgets.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+ScreenFactory placeholder(const char* title_key) {
+    return [title_key] { return new PlaceholderScreen(QString::fromLatin1(title_key)); };
+}
+
+QHash<QString, ScreenFactory>& factories() {
+    static QHash<QString, ScreenFactory> table{
+        {QStringLiteral("home"), placeholder(i18n::tr_key("nav.home"))},
+        {QStringLiteral("pos"), placeholder(i18n::tr_key("nav.pos"))},
+        {QStringLiteral("shifts"), placeholder(i18n::tr_key("nav.shifts"))},
+        {QStringLiteral("inventory"), placeholder(i18n::tr_key("nav.inventory"))},
+        {QStringLiteral("crm"), placeholder(i18n::tr_key("nav.crm"))},
+        {QStringLiteral("repairs"), placeholder(i18n::tr_key("nav.repairs"))},
+        {QStringLiteral("tables"), placeholder(i18n::tr_key("nav.tables"))},
+        {QStringLiteral("accounting"), placeholder(i18n::tr_key("nav.accounting"))},
+        {QStringLiteral("reports"), placeholder(i18n::tr_key("nav.reports"))},
+        {QStringLiteral("hr"), placeholder(i18n::tr_key("nav.hr"))},
+        {QStringLiteral("debts"), placeholder(i18n::tr_key("nav.debts"))},
+        {QStringLiteral("treasury"), placeholder(i18n::tr_key("nav.treasury"))},
+        {QStringLiteral("vaults"), placeholder(i18n::tr_key("nav.vaults"))},
+        {QStringLiteral("unit_types"), placeholder(i18n::tr_key("nav.unit_types"))},
+        {QStringLiteral("audit"), placeholder(i18n::tr_key("nav.audit"))},
+        {QStringLiteral("settings"), placeholder(i18n::tr_key("nav.settings"))},
+    };
+    return table;
+}
+
+}  // namespace
+
+QWidget* create_screen(const QString& key) {
+    const ScreenFactory f = factories().value(key);
+    return f ? f() : new QWidget();
+}
+
+ScreenFactory set_screen_factory(const QString& key, ScreenFactory factory) {
+    ScreenFactory previous = factories().value(key);
+    if (factory)
+        factories().insert(key, std::move(factory));
+    else
+        factories().remove(key);
+    return previous;
+}
+
+PlaceholderScreen::PlaceholderScreen(const QString& title_key, QWidget* parent)
+    : QWidget(parent), title_key_(title_key) {
+    setObjectName(QStringLiteral("placeholder_screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+    column->addWidget(new PageTitle(i18n::tr(title_key), QString(), this));
+    auto* note = new QLabel(i18n::tr("nav.not_ready"), this);
+    note->setObjectName(QStringLiteral("placeholder_note"));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color:#94A3B8; font-size:14px;"));
+    column->addWidget(note);
+    column->addStretch(1);
+}
