@@ -3,8 +3,11 @@
 #include "app/startup.h"
 #include "core/i18n/i18n.h"
 #include "modules/backup/backup.h"
+#include "modules/printing/printers.h"
 #include "ui/login/first_run_dialog.h"
 #include "ui/theme/theme.h"
+
+#include <QPrinterInfo>
 
 namespace startup {
 
@@ -19,6 +22,9 @@ void install_service_hooks() {
     h.install_theme = [](QApplication& app, const QString& theme_id) {
         themes::install_theme(app, theme_id);
     };
+    // Qt's own printer list comes first; the services fall back to the
+    // spooler and the listing command when it is empty.
+    printers::set_system_printer_source([] { return QPrinterInfo::availablePrinterNames(); });
 }
 
 }  // namespace startup
