@@ -3,8 +3,10 @@
 #include "app/startup.h"
 #include "core/i18n/i18n.h"
 #include "modules/backup/backup.h"
+#include "modules/crm/subscribers.h"
 #include "modules/printing/printers.h"
 #include "ui/login/first_run_dialog.h"
+#include "ui/main_window/main_window.h"
 #include "ui/theme/theme.h"
 
 #include <QPrinterInfo>
@@ -24,6 +26,10 @@ void install_service_hooks() {
     };
     // Qt's own printer list comes first; the services fall back to the
     // spooler and the listing command when it is empty.
+    // The services that listen to events register when the main window is
+    // built, in the order their handlers must run: accounting, customers,
+    // treasury (accounting and treasury join as they land).
+    MainWindow::set_event_services_loader([] { crm::register_subscribers(); });
     printers::set_system_printer_source([] { return QPrinterInfo::availablePrinterNames(); });
 }
 
