@@ -343,8 +343,30 @@ qint64 Conn::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 qint64 Conn::last_insert_rowid() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 bool Conn::in_transaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
-void Conn::begin_immediate() { exec_script(QStringLiteral("BEGIN IMMEDIATE")); }
-void Conn::begin_exclusive() { exec_script(QStringLiteral("BEGIN EXCLUSIVE")); }
+namespace {
+// Runs a statement that takes locks from a connection holding none. SQLite
+// answers busy at once, without its busy wait, when two connections would
+// otherwise deadlock (both switching the journal mode of a new file, say);
+// starting over is safe here, so it is retried for the usual busy time.
+void exec_retrying_busy(Conn& c, const QString& sql) {
+    const auto give_up_after = busy_timeout();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        try {
+            c.exec_script(sql);
+            return;
+        } catch (const DbError& e) {
+            if (!e.is_busy() || c.in_transaction() ||
+                std::chrono::steady_clock::now() - start >= give_up_after)
+                throw;
+        }
+        sqlite3_sleep(20);
+    }
+}
+}  // namespace
+
+void Conn::begin_immediate() { exec_retrying_busy(*this, QStringLiteral("BEGIN IMMEDIATE")); }
+void Conn::begin_exclusive() { exec_retrying_busy(*this, QStringLiteral("BEGIN EXCLUSIVE")); }
 void Conn::commit() { exec_script(QStringLiteral("COMMIT")); }
 
 void Conn::rollback() noexcept {
@@ -569,14 +591,14 @@ Conn open_connection(const QString& path) {
         // The switch takes a lock and may rewrite the header, so it runs once
         // per path per process; the mode itself is kept in the file.
         const bool wal = journal_policy_for(path) == JournalPolicy::Wal;
-        c.exec_script(wal ? QStringLiteral("PRAGMA journal_mode=WAL")
-                          : QStringLiteral("PRAGMA journal_mode=DELETE"));
+        exec_retrying_busy(c, wal ? QStringLiteral("PRAGMA journal_mode=WAL")
+                                  : QStringLiteral("PRAGMA journal_mode=DELETE"));
         std::lock_guard lock(g_journal_mutex);
         g_journal_done.insert(path);
     }
     // A sale the customer holds a receipt for must survive a power cut, so
     // every connection syncs fully, whatever the journal mode.
-    c.exec_script(QStringLiteral("PRAGMA foreign_keys=ON;PRAGMA synchronous=FULL"));
+    exec_retrying_busy(c, QStringLiteral("PRAGMA foreign_keys=ON;PRAGMA synchronous=FULL"));
     return c;
 }
 
