@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QTimeZone>
 
+#include <ctime>
+
 namespace testsupport {
 
 TempShop::TempShop(Init init) {
@@ -38,6 +40,19 @@ PinnedClock::PinnedClock(const QString& utc_iso) {
 }
 
 PinnedClock::~PinnedClock() { clock_::unpin(); }
+
+LocalZone::LocalZone(const char* tz) : saved_(qgetenv("TZ")) {
+    qputenv("TZ", tz);
+    tzset();
+}
+
+LocalZone::~LocalZone() {
+    if (saved_.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved_);
+    tzset();
+}
 
 void ShopTest::SetUp() { shop = std::make_unique<TempShop>(TempShop::Init::Migrated); }
 void ShopTest::TearDown() { shop.reset(); }

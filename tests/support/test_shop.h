@@ -3,6 +3,7 @@
 // A throwaway shop for tests: a temporary base folder with its data folder and
 // (unless asked otherwise) a freshly bootstrapped database. Removed on destruction.
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -33,6 +34,19 @@ class PinnedClock {
 public:
     explicit PinnedClock(const QString& utc_iso);
     ~PinnedClock();
+};
+
+// Pins the computer's time zone (TZ) for the life of the object, so local
+// times on receipts and screens can be checked.
+class LocalZone {
+public:
+    explicit LocalZone(const char* tz);
+    ~LocalZone();
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    QByteArray saved_;
 };
 
 // gtest fixture with a migrated shop in `shop`.

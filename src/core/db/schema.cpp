@@ -22,7 +22,7 @@ bool _has_a_shop(Conn& c) {
         const QString t = QString::fromLatin1(table);
         if (!c.table_exists(t)) continue;
         // Table names come from the constant list above, never from data.
-        if (c.query_one(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(t))) return true;
+        if (!_table_is_empty(c, t)) return true;
     }
     return false;
 }
@@ -35,6 +35,19 @@ void _put_setting(Conn& c, const QString& key, const QString& value) {
 
 bool _has_setting(Conn& c, const QString& key) {
     return c.query_one(QStringLiteral("SELECT 1 FROM settings WHERE key = ?"), {key}).has_value();
+}
+
+bool _table_is_empty(Conn& c, const QString& table) {
+    return !c.query_one(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(table)).has_value();
+}
+
+void _add_column_ignoring_existing(Conn& c, const QString& table, const QString& column,
+                                   const QString& declaration) {
+    try {
+        c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration));
+    } catch (const DbError&) {
+        if (!c.has_column(table, column)) throw;
+    }
 }
 
 QString _get_setting(Conn& c, const QString& key, const QString& fallback) {

@@ -28,6 +28,14 @@ bool _has_a_shop(Conn& c);
 void _put_setting(Conn& c, const QString& key, const QString& value);
 // True when a settings row with `key` exists.
 bool _has_setting(Conn& c, const QString& key);
+// True when `table` holds no row (deleted-flagged rows count as rows). The
+// name comes from a constant, never from data.
+bool _table_is_empty(Conn& c, const QString& table);
+// Adds a column by trying the ALTER and treating "already there" as done; a
+// failure for any other reason (the column still missing) is passed on.
+// For older tables whose shapes vary; names come from constants only.
+void _add_column_ignoring_existing(Conn& c, const QString& table, const QString& column,
+                                   const QString& declaration);
 // Stored text of a settings key, or `fallback` when absent.
 QString _get_setting(Conn& c, const QString& key, const QString& fallback = QString());
 

@@ -14,18 +14,6 @@ namespace db::schema {
 
 namespace {
 
-// Adds a column by trying the ALTER and treating "already there" as done.
-// An older database may or may not have the column; a failure for any other
-// reason (the column is still missing afterwards) is passed on.
-void add_column_ignoring_existing(Conn& c, const QString& table, const QString& column,
-                                  const QString& declaration) {
-    try {
-        c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration));
-    } catch (const DbError&) {
-        if (!c.has_column(table, column)) throw;
-    }
-}
-
 // One row of the shop-wide unit catalogue written on a fresh database.
 struct DefaultUnit {
     const char* category;
@@ -397,13 +385,12 @@ void migrate_unit_types(Conn& c) {
     c.add_column_if_missing("products", "sell_unit_uuid", "TEXT");
     c.add_column_if_missing("products", "sell_conversion", "REAL DEFAULT 1.0");
 
-    const QVariant existing = c.scalar(QStringLiteral("SELECT COUNT(*) FROM unit_types"));
-    if (existing.toLongLong() == 0) seed_default_units(c);
+    if (_table_is_empty(c, QStringLiteral("unit_types"))) seed_default_units(c);
 }
 
 // 12: the old per-product kitchen flag (later read once to derive routing rules).
 void migrate_kitchen_flag(Conn& c) {
-    add_column_ignoring_existing(c, "products", "print_to_kitchen", "INTEGER NOT NULL DEFAULT 0");
+    _add_column_ignoring_existing(c, "products", "print_to_kitchen", "INTEGER NOT NULL DEFAULT 0");
 }
 
 // 17: the shop's own wording for translation keys.

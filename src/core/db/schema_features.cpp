@@ -40,10 +40,6 @@ const LegacyPrinter kLegacyPrinters[] = {
     {"printer_report", "طابعة التقارير", "report", 0, 0, 2},
 };
 
-qint64 count_rows(Conn& c, const QString& table) {
-    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
-}
-
 // Categories of the products that the old per-product flag sent to the
 // kitchen, each once, in the order their first flagged product was added.
 // Deleted products no longer sell, so their flag does not route a category.
@@ -209,7 +205,7 @@ void migrate_printers(Conn& c) {
                        " created_at TEXT,"
                        " updated_at TEXT)"));
 
-    if (count_rows(c, QStringLiteral("printers")) > 0) return;
+    if (!_table_is_empty(c, QStringLiteral("printers"))) return;
     const QString now = now_iso();
     for (const LegacyPrinter& legacy : kLegacyPrinters) {
         const QString name = _get_setting(c, QString::fromLatin1(legacy.setting)).trimmed();
@@ -258,7 +254,7 @@ void migrate_printer_rules(Conn& c) {
         "CREATE INDEX IF NOT EXISTS idx_rule_targets ON printer_rule_targets(rule_uuid);"));
 
     const bool seeded_before = _has_setting(c, kRulesSeededKey);
-    if (count_rows(c, QStringLiteral("printer_rules")) > 0) {
+    if (!_table_is_empty(c, QStringLiteral("printer_rules"))) {
         if (!seeded_before) _put_setting(c, kRulesSeededKey, QStringLiteral("1"));
         return;
     }

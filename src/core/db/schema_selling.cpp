@@ -11,32 +11,20 @@
 
 #include "core/db/schema.h"
 
+#include <cstdio>
+
 namespace db::schema {
 
 namespace {
 
-// Adds a column by trying the ALTER and treating "already there" as done.
-// Older vault tables come in several shapes; a failure for any other reason
-// (the column is still missing afterwards) is passed on.
-void add_column_ignoring_existing(Conn& c, const QString& table, const QString& column,
-                                  const QString& declaration) {
-    try {
-        c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration));
-    } catch (const DbError&) {
-        if (!c.has_column(table, column)) throw;
-    }
-}
-
-// Runs a repair whose failure must not stop the start-up.
+// Runs a repair whose failure must not stop the start-up; the failure is
+// still reported so a half-repaired table can be found.
 void exec_ignoring_failure(Conn& c, const QString& sql) {
     try {
         c.exec(sql);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        std::fprintf(stdout, "[database] repair skipped: %s\n", e.what());
     }
-}
-
-bool table_is_empty(Conn& c, const QString& table) {
-    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong() == 0;
 }
 
 // --- expense categories ------------------------------------------------------
@@ -470,7 +458,7 @@ void migrate_treasury(Conn& c) {
 
     // Only a shop that has never had categories gets the starter list: one
     // that removed some keeps its own.
-    if (!table_is_empty(c, QStringLiteral("expense_categories"))) return;
+    if (!_table_is_empty(c, QStringLiteral("expense_categories"))) return;
     const QString now = now_iso();
     int sort_order = 0;
     for (const ExpenseCategory& category : kExpenseCategories) {
@@ -532,17 +520,17 @@ void migrate_vaults(Conn& c) {
     // had neither the running balance nor the colours; bring any of them up to
     // the full set of columns.
     const QString vaults = QStringLiteral("vaults");
-    add_column_ignoring_existing(c, vaults, QStringLiteral("name"), QStringLiteral("TEXT"));
-    add_column_ignoring_existing(c, vaults, QStringLiteral("name_ar"), QStringLiteral("TEXT"));
-    add_column_ignoring_existing(c, vaults, QStringLiteral("current_balance"),
-                                 QStringLiteral("REAL DEFAULT 0"));
-    add_column_ignoring_existing(c, vaults, QStringLiteral("color"),
-                                 QStringLiteral("TEXT DEFAULT '#3B82F6'"));
-    add_column_ignoring_existing(c, vaults, QStringLiteral("icon"),
-                                 QStringLiteral("TEXT DEFAULT '💰'"));
-    add_column_ignoring_existing(c, vaults, QStringLiteral("account_number"),
-                                 QStringLiteral("TEXT"));
-    add_column_ignoring_existing(c, vaults, QStringLiteral("account_no"), QStringLiteral("TEXT"));
+    _add_column_ignoring_existing(c, vaults, QStringLiteral("name"), QStringLiteral("TEXT"));
+    _add_column_ignoring_existing(c, vaults, QStringLiteral("name_ar"), QStringLiteral("TEXT"));
+    _add_column_ignoring_existing(c, vaults, QStringLiteral("current_balance"),
+                                  QStringLiteral("REAL DEFAULT 0"));
+    _add_column_ignoring_existing(c, vaults, QStringLiteral("color"),
+                                  QStringLiteral("TEXT DEFAULT '#3B82F6'"));
+    _add_column_ignoring_existing(c, vaults, QStringLiteral("icon"),
+                                  QStringLiteral("TEXT DEFAULT '💰'"));
+    _add_column_ignoring_existing(c, vaults, QStringLiteral("account_number"),
+                                  QStringLiteral("TEXT"));
+    _add_column_ignoring_existing(c, vaults, QStringLiteral("account_no"), QStringLiteral("TEXT"));
 
     // Repairs of data written by earlier layouts. They only fill what is
     // empty, never overwrite a name or a balance that is there, and a failure
@@ -564,7 +552,7 @@ void migrate_vaults(Conn& c) {
     // Every shop has a main cash vault. Both name columns are written, so the
     // vault reads the same under either and an older table that requires
     // `name` accepts the row.
-    if (table_is_empty(c, vaults)) {
+    if (_table_is_empty(c, vaults)) {
         const QString now = now_iso();
         const QString name = QString::fromUtf8(kMainVaultName);
         c.exec(QStringLiteral("INSERT INTO vaults (uuid, name_ar, name, vault_type, "

@@ -7,6 +7,8 @@
 #include "modules/audit/audit.h"
 #include "modules/hr/passwords.h"
 
+#include <cstdio>
+
 namespace hr {
 namespace {
 
@@ -25,7 +27,10 @@ void upgrade_hash(const QString& uuid, const QString& old_hash, const QString& p
         c.exec(QStringLiteral(
                    "UPDATE users SET password_hash = ? WHERE uuid = ? AND password_hash = ?"),
                {fresh, uuid, old_hash});
+    } catch (const std::exception& e) {
+        std::fprintf(stdout, "[login] password hash not upgraded: %s\n", e.what());
     } catch (...) {
+        std::fprintf(stdout, "[login] password hash not upgraded\n");
     }
 }
 

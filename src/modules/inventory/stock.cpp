@@ -75,8 +75,12 @@ void check_line_quantity(Qty quantity) {
     if (quantity < Qty()) throw AppError(msg_quantity_above_zero());
 }
 
-void deduct(db::Conn& c, const QString& product_uuid, Qty quantity, const QString& branch_uuid,
-            const QString& sale_uuid, int depth) {
+// Walks a sold or returned line down to the goods that are stocked: services
+// hold none, a recipe gives its ingredients (to a bounded depth), anything
+// else is handed to `move` with its quantity.
+template <typename Move>
+void for_each_stocked(db::Conn& c, const QString& product_uuid, Qty quantity, int depth,
+                      const Move& move) {
     if (depth > kMaxRecipeDepth)
         throw AppError(
             QStringLiteral("وصفة متداخلة بعمق غير مدعوم / Recipes are nested too deeply"));
@@ -86,32 +90,29 @@ void deduct(db::Conn& c, const QString& product_uuid, Qty quantity, const QStrin
     const auto ingredients = hooks::expand(c, product_uuid, quantity);
     if (!ingredients.isEmpty()) {
         for (const auto& ing : ingredients)
-            deduct(c, ing.product_uuid, ing.quantity, branch_uuid, sale_uuid, depth + 1);
+            for_each_stocked(c, ing.product_uuid, ing.quantity, depth + 1, move);
         return;
     }
-    const Qty current = base_stock(c, product_uuid, branch_uuid);
-    if (current < quantity && !get_settings()->allow_negative_stock)
-        throw AppError(QStringLiteral("المخزون غير كافٍ. المتوفر: ") + plain_decimal(current));
-    _delta(c, product_uuid, QString(), branch_uuid, -quantity, QString::fromLatin1(MOV_SALE),
-           {sale_uuid, QStringLiteral("sale"), QString()});
+    move(product_uuid, quantity);
+}
+
+void deduct(db::Conn& c, const QString& product_uuid, Qty quantity, const QString& branch_uuid,
+            const QString& sale_uuid) {
+    for_each_stocked(c, product_uuid, quantity, 0, [&](const QString& product, Qty qty) {
+        const Qty current = base_stock(c, product, branch_uuid);
+        if (current < qty && !get_settings()->allow_negative_stock)
+            throw AppError(QStringLiteral("المخزون غير كافٍ. المتوفر: ") + plain_decimal(current));
+        _delta(c, product, QString(), branch_uuid, -qty, QString::fromLatin1(MOV_SALE),
+               {sale_uuid, QStringLiteral("sale"), QString()});
+    });
 }
 
 void restore(db::Conn& c, const QString& product_uuid, Qty quantity, const QString& branch_uuid,
-             const QString& return_uuid, int depth) {
-    if (depth > kMaxRecipeDepth)
-        throw AppError(
-            QStringLiteral("وصفة متداخلة بعمق غير مدعوم / Recipes are nested too deeply"));
-    const LineProduct p = line_product(c, product_uuid);
-    if (!p.exists) throw AppError(msg_product_missing());
-    if (p.service) return;
-    const auto ingredients = hooks::expand(c, product_uuid, quantity);
-    if (!ingredients.isEmpty()) {
-        for (const auto& ing : ingredients)
-            restore(c, ing.product_uuid, ing.quantity, branch_uuid, return_uuid, depth + 1);
-        return;
-    }
-    _delta(c, product_uuid, QString(), branch_uuid, quantity, QString::fromLatin1(MOV_RETURN),
-           {return_uuid, QStringLiteral("return"), QString()});
+             const QString& return_uuid) {
+    for_each_stocked(c, product_uuid, quantity, 0, [&](const QString& product, Qty qty) {
+        _delta(c, product, QString(), branch_uuid, qty, QString::fromLatin1(MOV_RETURN),
+               {return_uuid, QStringLiteral("return"), QString()});
+    });
 }
 
 }  // namespace
@@ -213,14 +214,14 @@ void deduct_stock_for_sale(db::Conn& c, const QString& product_uuid, Qty quantit
                            const QString& branch_uuid, const QString& sale_uuid) {
     check_line_quantity(quantity);
     if (quantity.is_zero()) return;
-    deduct(c, product_uuid, quantity, branch_uuid, sale_uuid, 0);
+    deduct(c, product_uuid, quantity, branch_uuid, sale_uuid);
 }
 
 void restore_stock_for_return(db::Conn& c, const QString& product_uuid, Qty quantity,
                               const QString& branch_uuid, const QString& return_uuid) {
     check_line_quantity(quantity);
     if (quantity.is_zero()) return;
-    restore(c, product_uuid, quantity, branch_uuid, return_uuid, 0);
+    restore(c, product_uuid, quantity, branch_uuid, return_uuid);
 }
 
 void transfer_stock(const QString& product_uuid, const QString& from_branch,

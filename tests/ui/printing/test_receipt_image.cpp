@@ -190,25 +190,6 @@ bool same_columns(const QImage& a, const QImage& b, int from, int to) {
     return true;
 }
 
-// Pins the computer's time zone for the life of the object.
-class LocalZone {
-public:
-    explicit LocalZone(const char* tz) : saved_(qgetenv("TZ")) {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~LocalZone() {
-        if (saved_.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", saved_);
-        tzset();
-    }
-
-private:
-    QByteArray saved_;
-};
-
 }  // namespace
 
 TEST(ReceiptImage, PrintedJobDrawsThePictureDotForDot) {
@@ -499,7 +480,7 @@ TEST(ReceiptImage, TimesAreShownInLocalTime) {
         {"Europe/Berlin", "2026-03-29T02:30:00", "29/03/2026  04:30", "04:30"},
     };
     for (const auto& c : cases) {
-        const LocalZone zone(c.zone);
+        const testsupport::LocalZone zone(c.zone);
         Sale sale = full_sale();
         sale.created_at = QString::fromLatin1(c.stored);
         const QImage receipt = drawn(render_receipt_image(sale));
@@ -517,7 +498,7 @@ TEST(ReceiptImage, TimesAreShownInLocalTime) {
     }
 
     // A ticket record without a time of day shows the time it is printed.
-    const LocalZone zone("Africa/Tripoli");
+    const testsupport::LocalZone zone("Africa/Tripoli");
     const testsupport::PinnedClock clock(QStringLiteral("2026-06-15T20:05:00"));
     Sale sale = full_sale();
     sale.created_at = QStringLiteral("2026-06-15");

@@ -64,32 +64,13 @@ StoreInfo sample_store() {
     return s;
 }
 
-// Pins the computer's time zone for the life of the object.
-class LocalZone {
-public:
-    explicit LocalZone(const char* tz) : saved_(qgetenv("TZ")) {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~LocalZone() {
-        if (saved_.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", saved_);
-        tzset();
-    }
-
-private:
-    QByteArray saved_;
-};
-
 class ReceiptTextShop : public testsupport::ShopTest {};
 class ReceiptTextNoShop : public testsupport::EmptyShopTest {};
 
 }  // namespace
 
 TEST(ReceiptText, WholeReceiptLineByLine) {
-    const LocalZone zone("Africa/Tripoli");  // UTC+2: the sale was at 10:30 there
+    const testsupport::LocalZone zone("Africa/Tripoli");  // UTC+2: the sale was at 10:30 there
     const Sale sale = sample_sale();
     const QHash<QString, QStringList> serials = {
         {sale.items[1].uuid,
