@@ -145,7 +145,9 @@ QString Product::display_name() const { return name_ar.isEmpty() ? name : name_a
 
 bool Product::is_low_stock(Qty current) const { return current <= Qty::whole(low_stock_alert); }
 
-Money CartItem::subtotal() const { return unit_price * quantity - discount; }
+Money CartItem::subtotal() const {
+    return line_amount(unit_price, quantity, discount, AMOUNT_DECIMALS);
+}
 
 Customer Customer::from_row(const db::Row& row) {
     Customer c;

@@ -110,7 +110,9 @@ struct CartItem {
     Money discount;
     std::optional<ProductVariant> variant;
 
-    // unit price × quantity − discount, rounded to 4 decimals half to even.
+    // unit price × quantity − discount, from the exact product, rounded once to
+    // the currency's 3 decimals, half to even, so printed lines add up to the
+    // printed subtotal.
     Money subtotal() const;
     Money cost() const { return product.cost; }
 };

@@ -116,6 +116,40 @@ TEST(Money, SharesAndRatesUseOneRounding) {
     EXPECT_EQ(M("3").times(qint64{-2}), M("-6"));
 }
 
+TEST(Money, AFigureIsRoundedOnceFromItsExactValue) {
+    // The rows marked "twice" would come out otherwise if rounded first to 4
+    // decimals and then again.
+    struct Case {
+        const char* name;
+        Money got;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Twice: 0.07149996 would go 0.0715, then to the even 0.072.
+        {"line 0.0714 x 1.0014", line_amount(M("0.0714"), Q("1.0014"), Money(), 3), "0.0710"},
+        {"line 0.333 x 1.5 (tie, to even)", line_amount(M("0.333"), Q("1.5"), Money(), 3),
+         "0.5000"},
+        {"line 2.675 x 0.333", line_amount(M("2.675"), Q("0.333"), Money(), 3), "0.8910"},
+        {"line less its discount", line_amount(M("12.345"), Q("0.25"), M("0.0001"), 3), "3.0860"},
+        // Twice: 10.0201 × 0.25 = 2.505025 would go 2.5050, then to the even 2.50.
+        {"points award", M("10.0201").times(0.25, 2), "2.5100"},
+        // Twice: 3.0104 ÷ 3 = 1.00346… would go 1.0035, then to the even 1.004.
+        {"worth of points", M("3.0104").divided_by(3.0, 3), "1.0030"},
+        {"tiny divisor", M("10").divided_by(0.00004, 3), "250000.0000"},
+        {"huge divisor", M("10").divided_by(1e30, 3), "0.0000"},
+        {"negative divisor", M("5").divided_by(-2.0, 3), "-2.5000"},
+        // Twice: 0.003 × 17 % = 0.00051 would go 0.0005, then to the even 0.000.
+        {"tax", M("0.003").mul_div(Rate::whole(17), Rate::whole(100), 3), "0.0010"},
+        {"tax tie to even", M("0.025").mul_div(Rate::whole(10), Rate::whole(100), 3), "0.0020"},
+        {"tiny factor", M("100").times(1e-30, 3), "0.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.got.text(), QString::fromLatin1(c.expected));
+    }
+    EXPECT_THROW(M("1").divided_by(0.0), std::domain_error);
+}
+
 TEST(Money, TextThatIsNotANumberIsRefused) {
     for (const char* bad : {"", " ", "abc", "1.2.3", "--1", "1e", ".", "1,5", "0x10", "1 2"}) {
         SCOPED_TRACE(bad);
@@ -134,6 +168,21 @@ TEST(Money, ResultsOutsideTheRangeFailInsteadOfWrapping) {
     EXPECT_THROW(big * Q("2"), std::overflow_error);
     EXPECT_THROW(Money::whole(std::numeric_limits<qint64>::max() / 100), std::overflow_error);
     EXPECT_FALSE(Money::parse(QStringLiteral("1e30")).has_value());
+
+    // At the very ends rounding up and negation have no room left.
+    const Money top = Money::from_units(std::numeric_limits<qint64>::max());
+    const Money bottom = Money::from_units(std::numeric_limits<qint64>::min());
+    EXPECT_THROW(top.rounded(0), std::overflow_error);
+    EXPECT_THROW(top.rounded(3), std::overflow_error);
+    EXPECT_THROW(bottom.rounded(0), std::overflow_error);
+    EXPECT_THROW(-bottom, std::overflow_error);
+    EXPECT_THROW(bottom.abs(), std::overflow_error);
+    EXPECT_THROW(top.times(10.0, 3), std::overflow_error);
+    EXPECT_THROW(top.divided_by(0.5, 3), std::overflow_error);
+    EXPECT_THROW(top.mul_div(M("2"), M("1"), 3), std::overflow_error);
+    // What does fit still works right up to the end.
+    EXPECT_EQ((-top).units(), -std::numeric_limits<qint64>::max());
+    EXPECT_EQ(top.rounded(2).units(), std::numeric_limits<qint64>::max() - 7);
 }
 
 }  // namespace

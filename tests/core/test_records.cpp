@@ -127,7 +127,9 @@ TEST(RecordsDerived, UserCanComparesRoleLevels) {
     }
 }
 
-TEST(RecordsDerived, CartItemSubtotalIsRoundedToFourDecimals) {
+// Line amounts are kept at the currency's 3 decimals (rounded once from the
+// exact product), so the rows that once showed a 4th decimal now end in 0.
+TEST(RecordsDerived, CartItemSubtotalIsRoundedOnceToTheCurrencysDecimals) {
     struct Case {
         const char* price;
         const char* qty;
@@ -137,9 +139,11 @@ TEST(RecordsDerived, CartItemSubtotalIsRoundedToFourDecimals) {
     const Case cases[] = {
         {"1.1", "3", "0", "3.3000"},
         {"1.1", "3", "0.3", "3.0000"},
-        {"2.675", "0.25", "0", "0.6688"},  // tie on the exact product: to the even digit
-        {"12.345", "0.25", "0.0001", "3.0861"},
+        {"2.675", "0.25", "0", "0.6690"},  // 0.66875: above the half, up
+        {"0.333", "1.5", "0", "0.5000"},   // 0.4995: a tie, to the even digit
+        {"12.345", "0.25", "0.0001", "3.0860"},
         {"9.995", "0.01", "0", "0.1000"},
+        {"0.0714", "1.0014", "0", "0.0710"},  // 0.07149996: below the half
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.price) + " x " + c.qty + " - " + c.discount);

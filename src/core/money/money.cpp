@@ -132,6 +132,39 @@ qint64 div_half_even(i128 num, i128 den) {
     return narrow(negative ? -q : q);
 }
 
+qint64 round_quotient(i128 num, int shift, i128 den, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (decimals > DECIMALS) decimals = DECIMALS;
+    const bool negative = num < 0;
+    const i128 a = negative ? -num : num;
+    // Long division, one decimal digit at a time, so neither num × 10^shift
+    // nor den × 10^k has to fit: q + r/den is the exact quotient throughout.
+    i128 q = a / den;
+    i128 r = a % den;
+    const i128 limit = i128(std::numeric_limits<qint64>::max()) * 100;
+    for (int i = 0; i < shift; ++i) {
+        if (q > limit) throw std::overflow_error("amount out of range");
+        const i128 r10 = r * 10;  // r < den, and den stays far below 2^123 here
+        q = q * 10 + r10 / den;
+        r = r10 % den;
+    }
+    // Round q + r/den to a multiple of step = 10^(4 − decimals).
+    const i128 step = pow10(DECIMALS - decimals);
+    i128 whole = q / step;
+    const i128 part = q % step;  // with r/den: the part below one step
+    bool up = false;
+    if (step == 1) {
+        const i128 rest = den - r;
+        up = r > rest || (r == rest && (whole % 2) != 0);
+    } else {
+        const i128 half = step / 2;
+        up = part > half || (part == half && (r > 0 || (whole % 2) != 0));
+    }
+    if (up) ++whole;
+    const i128 units = whole * step;
+    return narrow(negative ? -units : units);
+}
+
 std::optional<qint64> parse_units(QStringView text) {
     const auto d = parse_decimal(text);
     if (!d) return std::nullopt;
@@ -147,13 +180,24 @@ qint64 units_from_double(double value) {
     return static_cast<qint64>(*v);
 }
 
-qint64 scale_by_double(qint64 units, double factor) {
+qint64 scale_by_double(qint64 units, double factor, int decimals) {
     const Decimal d = decimal_of_double(factor);
     // A double's shortest text has at most 17 digits: the product fits in 128 bits.
     const i128 product = i128(units) * (d.negative ? -d.digits : d.digits);
-    const auto v = shift_rounded(product, d.exponent);
-    if (!v || !fits(*v)) throw std::overflow_error("amount out of range");
-    return static_cast<qint64>(*v);
+    if (d.exponent >= 0) return round_quotient(product, d.exponent, 1, decimals);
+    // |product| < 10^37: below 10^-38 of a unit nothing survives the rounding.
+    if (-d.exponent > 38) return 0;
+    return round_quotient(product, 0, pow10(-d.exponent), decimals);
+}
+
+qint64 divide_by_double(qint64 units, double divisor, int decimals) {
+    const Decimal d = decimal_of_double(divisor);
+    if (d.digits == 0) throw std::domain_error("division by zero");
+    const i128 num = d.negative ? -i128(units) : i128(units);
+    if (d.exponent <= 0) return round_quotient(num, -d.exponent, d.digits, decimals);
+    // |units| < 10^19: a divisor of 10^20 or more leaves less than half a unit.
+    if (d.exponent > 20) return 0;
+    return round_quotient(num, 0, d.digits * pow10(d.exponent), decimals);
 }
 
 QString units_text(qint64 units, int decimals) {

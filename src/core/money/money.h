@@ -18,12 +18,17 @@
 // quantities, and only a product of the two (or a quantity times a quantity,
 // e.g. a pack factor) is defined. Loyalty points are counted as Qty; rates
 // and percentages are Rate.
+//
+// Nothing wraps: a result beyond the 64-bit range, a rounding or a negation
+// included, throws std::overflow_error (checked_amounts() in checked.h turns
+// it into the message a user reads).
 
 #include <QString>
 #include <QStringView>
 
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -37,8 +42,18 @@ inline constexpr int DECIMALS = 4;
 // num / den rounded half to even; den must not be 0. Throws std::overflow_error
 // when the result does not fit in 64 bits.
 qint64 div_half_even(i128 num, i128 den);
+// num × 10^shift ÷ den as ten-thousandths, rounded once, half to even, to
+// `decimals` places (0..4). den > 0, shift ≥ 0. Throws std::overflow_error
+// when the result does not fit in 64 bits.
+qint64 round_quotient(i128 num, int shift, i128 den, int decimals);
 // Checked narrowing of an exact result.
 qint64 narrow(i128 value);
+// -value; the most negative value has no opposite and throws std::overflow_error.
+constexpr qint64 negated(qint64 value) {
+    if (value == std::numeric_limits<qint64>::min())
+        throw std::overflow_error("amount out of range");
+    return -value;
+}
 // Decimal text ("-12.5", "0.00005", "1e-3", "  7 ") to ten-thousandths, extra
 // digits rounded half to even. nullopt for anything that is not a number.
 std::optional<qint64> parse_units(QStringView text);
@@ -47,8 +62,11 @@ std::optional<qint64> parse_units(QStringView text);
 // when out of range.
 qint64 units_from_double(double value);
 // units × factor, with factor read as its shortest round-trip decimal text,
-// rounded once, half to even.
-qint64 scale_by_double(qint64 units, double factor);
+// rounded once, half to even, to `decimals` places.
+qint64 scale_by_double(qint64 units, double factor, int decimals = DECIMALS);
+// units ÷ divisor, read the same way, rounded once to `decimals` places.
+// Throws std::domain_error for a divisor of 0.
+qint64 divide_by_double(qint64 units, double divisor, int decimals = DECIMALS);
 // Fixed-point text with `decimals` digits (0..4), rounded half to even.
 QString units_text(qint64 units, int decimals);
 
@@ -88,32 +106,37 @@ public:
     // Rounded to `decimals` places (0..4), half to even.
     Fixed rounded(int decimals) const {
         if (decimals >= money_detail::DECIMALS) return *this;
-        if (decimals < 0) decimals = 0;
-        qint64 step = 1;
-        for (int i = decimals; i < money_detail::DECIMALS; ++i) step *= 10;
-        return from_units(money_detail::div_half_even(units_, step) * step);
+        return from_units(money_detail::round_quotient(units_, 0, 1, decimals));
     }
 
     constexpr bool is_zero() const { return units_ == 0; }
     constexpr bool is_whole() const { return units_ % SCALE == 0; }
-    constexpr Fixed abs() const { return from_units(units_ < 0 ? -units_ : units_); }
+    constexpr Fixed abs() const {
+        return from_units(units_ < 0 ? money_detail::negated(units_) : units_);
+    }
 
     // Exact integer multiple.
     Fixed times(qint64 n) const {
         return from_units(money_detail::narrow(money_detail::i128(units_) * n));
     }
-    // A rate from the settings (tax, points): the factor's decimal text, one rounding.
-    Fixed times(double factor) const {
-        return from_units(money_detail::scale_by_double(units_, factor));
+    // A rate from the settings (tax, points): the factor's decimal text, one
+    // rounding to `decimals` places.
+    Fixed times(double factor, int decimals = money_detail::DECIMALS) const {
+        return from_units(money_detail::scale_by_double(units_, factor, decimals));
     }
-    // this × num ÷ den with a single rounding (a share of an amount). den must
-    // not be zero: throws std::domain_error.
+    // this ÷ a rate from the settings, one rounding to `decimals` places. A
+    // divisor of 0 throws std::domain_error.
+    Fixed divided_by(double divisor, int decimals = money_detail::DECIMALS) const {
+        return from_units(money_detail::divide_by_double(units_, divisor, decimals));
+    }
+    // this × num ÷ den with a single rounding to `decimals` places (a share of
+    // an amount, a tax). den must not be zero: throws std::domain_error.
     template <class A, class B>
-    Fixed mul_div(Fixed<A> num, Fixed<B> den) const;
+    Fixed mul_div(Fixed<A> num, Fixed<B> den, int decimals = money_detail::DECIMALS) const;
     // this ÷ n rounded half to even; n must not be zero.
     Fixed divided(qint64 n) const;
 
-    constexpr Fixed operator-() const { return from_units(-units_); }
+    constexpr Fixed operator-() const { return from_units(money_detail::negated(units_)); }
     Fixed& operator+=(Fixed o) {
         units_ = money_detail::narrow(money_detail::i128(units_) + o.units_);
         return *this;
@@ -135,7 +158,7 @@ private:
 
 template <class Tag>
 template <class A, class B>
-Fixed<Tag> Fixed<Tag>::mul_div(Fixed<A> num, Fixed<B> den) const {
+Fixed<Tag> Fixed<Tag>::mul_div(Fixed<A> num, Fixed<B> den, int decimals) const {
     using money_detail::i128;
     if (den.units_ == 0) throw std::domain_error("division by zero");
     i128 n = i128(units_) * num.units_;
@@ -144,7 +167,7 @@ Fixed<Tag> Fixed<Tag>::mul_div(Fixed<A> num, Fixed<B> den) const {
         n = -n;
         d = -d;
     }
-    return from_units(money_detail::div_half_even(n, d));
+    return from_units(money_detail::round_quotient(n, 0, d, decimals));
 }
 
 template <class Tag>
@@ -164,6 +187,11 @@ struct QtyTag;
 struct RateTag;
 using Money = Fixed<MoneyTag>;
 using Qty = Fixed<QtyTag>;
+
+// The places an amount of a sale is kept at (a line subtotal, a discount, a
+// tax, a total): the currency's smallest coin. Prices, quantities and points
+// keep their own scales.
+inline constexpr int AMOUNT_DECIMALS = 3;
 // Percentages and factors (a product's tax rate): applied with mul_div, e.g.
 // amount.mul_div(rate, Rate::whole(100)).
 using Rate = Fixed<RateTag>;
@@ -174,6 +202,13 @@ inline Money operator*(Money amount, Qty qty) {
         money_detail::i128(amount.units()) * qty.units(), Money::SCALE));
 }
 inline Money operator*(Qty qty, Money amount) { return amount * qty; }
+// price × quantity − less, from the exact product, rounded once to `decimals`
+// places, half to even: a line's amount after its discount.
+inline Money line_amount(Money price, Qty qty, Money less, int decimals) {
+    using money_detail::i128;
+    const i128 exact = i128(price.units()) * qty.units() - i128(less.units()) * Money::SCALE;
+    return Money::from_units(money_detail::round_quotient(exact, 0, Money::SCALE, decimals));
+}
 // quantity × factor (packs to pieces), rounded once.
 inline Qty operator*(Qty a, Qty b) {
     return Qty::from_units(

@@ -2,9 +2,12 @@
 
 #include "core/errors.h"
 #include "core/events/events.h"
+#include "core/money/checked.h"
 #include "core/session/session.h"
 #include "core/settings/settings.h"
 #include "modules/crm/customers.h"
+
+#include <QLocale>
 
 #include <algorithm>
 
@@ -29,23 +32,39 @@ void set_points(db::Conn& c, const QString& customer_uuid, Qty balance, const QS
            {balance.to_double(), now, customer_uuid});
 }
 
+// "0.00004", "2000000": a rate as it would be typed.
+QString shortest(double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); }
+
 }  // namespace
 
 double points_rate() {
     const double rate = get_settings()->points_rate;
-    return rate > 0 ? rate : 1.0;
+    if (!(rate > 0)) return 1.0;
+    // Below the smallest step points are counted in, a points payment would
+    // round to no points at all; far above, the figures stop fitting.
+    if (rate < MIN_POINTS_RATE || rate > MAX_POINTS_RATE)
+        throw AppError(
+            QStringLiteral("معدل النقاط في الإعدادات (%1) خارج الحدود من %2 إلى %3 /"
+                           " The points rate setting (%1) is outside %2 to %3")
+                .arg(shortest(rate), shortest(MIN_POINTS_RATE), shortest(MAX_POINTS_RATE)));
+    return rate;
 }
 
 Money points_to_value(Qty points) {
-    const Money as_money = Money::from_units(points.units());
-    return as_money.mul_div(Rate::whole(1), Rate::from_double(points_rate())).rounded(3);
+    const double rate = points_rate();
+    return checked_amounts(
+        [&] { return Money::from_units(points.units()).divided_by(rate, AMOUNT_DECIMALS); });
 }
 
-Qty points_for_value(Money amount) { return Qty::from_units(amount.times(points_rate()).units()); }
+Qty points_for_value(Money amount) {
+    const double rate = points_rate();
+    return checked_amounts([&] { return Qty::from_units(amount.times(rate).units()); });
+}
 
 Qty points_for_sale(Money total) {
     if (total <= Money()) return Qty();
-    return Qty::from_units(total.times(points_rate()).rounded(2).units());
+    const double rate = points_rate();
+    return checked_amounts([&] { return Qty::from_units(total.times(rate, 2).units()); });
 }
 
 void _log_points(db::Conn& c, const QString& customer_uuid, const char* txn_type, Qty points,

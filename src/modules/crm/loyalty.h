@@ -6,6 +6,8 @@
 // One value of a point is used everywhere: a point is worth 1 ÷ points_rate
 // in money (a stored rate of 0 counts as 1), so with the default rate of 1 a
 // point pays one unit of money. A sale earns round(total × rate, 2) points.
+// Each figure is rounded once from its exact value: points to 2 decimals when
+// earned, their worth to the currency's 3.
 //
 //   crm::add_loyalty_points(customer, Qty::whole(5), u"هدية"_s);
 //   Money worth = crm::points_to_value(customer_points);
@@ -28,7 +30,14 @@ inline constexpr char POINTS_REDEEM[] = "redeem";
 inline constexpr char POINTS_ADJUST[] = "adjust";
 inline constexpr char POINTS_EXPIRE[] = "expire";
 
-// The `points_rate` setting, a rate of 0 (or below) counting as 1.
+// The rates a shop may set: a point is worth at most 10 000 in money and
+// no less than a millionth.
+inline constexpr double MIN_POINTS_RATE = 0.0001;
+inline constexpr double MAX_POINTS_RATE = 1'000'000;
+
+// The `points_rate` setting, a rate of 0 (or below) counting as 1. A rate
+// outside MIN_POINTS_RATE..MAX_POINTS_RATE is refused with a message naming
+// the setting, as is every figure below while it is set so.
 double points_rate();
 
 // Money worth of `points`: points ÷ rate, to 3 decimals, half to even.

@@ -16,6 +16,12 @@
 
 namespace pos {
 
+// The most base units one line may hold: beyond it a quantity is a slip of
+// the keyboard (or a damaged held cart), not a sale.
+inline constexpr qint64 MAX_LINE_QUANTITY = 1'000'000;
+// Packaging levels run from 1 (the base unit) upward; no product has more.
+inline constexpr int MAX_UNIT_LEVEL = 9;
+
 struct CartLine : CartItem {
     // Read by the sale: a variant line takes the variant's stock and its name
     // is sold as "<product> • <variant>"; the unit name is stored on the line;

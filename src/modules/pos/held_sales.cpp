@@ -3,12 +3,13 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/session/session.h"
+#include "modules/pos/totals.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
+#include <cmath>
 
 namespace pos {
 namespace {
@@ -23,17 +24,59 @@ QVariant session_user() {
 
 QString key(const char* k) { return QString::fromLatin1(k); }
 
-// Reads a JSON number through its shortest text, as a stored REAL is read.
-qint64 units_of(const QVariantMap& m, const char* k) {
-    const QVariant v = m.value(key(k));
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok) return 0;
-    try {
-        return money_detail::units_from_double(d);
-    } catch (const std::exception&) {
-        return 0;
+bool is_number(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return true;
+        default:
+            return false;
     }
+}
+
+// A stored number read through its shortest text, as a stored REAL is read;
+// `absent` when the key is not there, nothing when it holds no number that
+// fits.
+std::optional<qint64> units_of(const QVariantMap& m, const char* k,
+                               std::optional<qint64> absent = std::nullopt) {
+    if (!m.contains(key(k))) return absent;
+    const QVariant v = m.value(key(k));
+    if (!is_number(v)) return std::nullopt;
+    try {
+        return money_detail::units_from_double(v.toDouble());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A stored line of `product` as a cart line, or nothing when the line cannot
+// be sold as it stands (a number missing or out of bounds, a negative price
+// or discount, a discount above the line, ...): the stored text may have
+// been damaged or written by hand.
+std::optional<CartLine> stored_line(const QVariantMap& m, const Product& product) {
+    const auto quantity = units_of(m, "quantity");
+    const auto price = units_of(m, "unit_price");
+    const auto discount = units_of(m, "discount", 0);
+    const auto in_base = units_of(m, "_qty_in_base", Qty::SCALE);
+    if (!quantity || !price || !discount || !in_base) return std::nullopt;
+    CartLine line = CartLine::of(product, Qty::from_units(*quantity), Money::from_units(*price),
+                                 Money::from_units(*discount));
+    line.qty_in_base = Qty::from_units(*in_base);
+    line.unit_name = m.value(key("_unit_name")).toString();
+    if (m.contains(key("_unit_level"))) {
+        const QVariant level = m.value(key("_unit_level"));
+        const double d = level.toDouble();
+        if (!is_number(level) || !(d >= 1 && d <= MAX_UNIT_LEVEL) || d != std::floor(d))
+            return std::nullopt;
+        line.unit_level = static_cast<int>(d);
+    }
+    try {
+        check_line(line);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    return line;
 }
 
 }  // namespace
@@ -73,6 +116,7 @@ std::optional<QList<QVariantMap>> _cart_lines(const QByteArray& json) {
 
 QString hold_sale(const QList<CartLine>& cart, const QString& note, const QString& customer_uuid) {
     if (cart.isEmpty()) throw AppError(QStringLiteral("السلة فارغة"));
+    for (const CartLine& line : cart) check_line(line);
     const QString uuid = db::new_uuid();
     const QByteArray json = _cart_json(cart);
     db::transaction([&](db::Conn& c) {
@@ -103,11 +147,7 @@ ResumedCart resume_held_sale(const QString& held_uuid) {
             QStringLiteral("SELECT customer_uuid, cart_json FROM held_sales WHERE uuid = ?"
                            " AND is_deleted = 0"),
             {held_uuid});
-        // Taken under the write lock: a cart another till has just resumed is gone.
-        if (!held || c.exec(QStringLiteral("UPDATE held_sales SET is_deleted = 1 WHERE uuid = ?"
-                                           " AND is_deleted = 0"),
-                            {held_uuid}) != 1)
-            throw AppError(msg_held_missing());
+        if (!held) throw AppError(msg_held_missing());
 
         db::Stmt product_q =
             c.prepare(QStringLiteral("SELECT p.*, c.name_ar AS category_name FROM products p"
@@ -143,14 +183,9 @@ ResumedCart resume_held_sale(const QString& held_uuid) {
             const Product product = Product::from_row(product_q.row());
             product_q.reset();
 
-            CartLine line = CartLine::of(product, Qty::from_units(units_of(m, "quantity")),
-                                         Money::from_units(units_of(m, "unit_price")),
-                                         Money::from_units(units_of(m, "discount")));
-            line.unit_name = m.value(key("_unit_name")).toString();
-            if (m.contains(key("_unit_level")))
-                line.unit_level = std::max(1, m.value(key("_unit_level")).toInt());
-            if (m.contains(key("_qty_in_base")))
-                line.qty_in_base = Qty::from_units(units_of(m, "_qty_in_base"));
+            auto stored = stored_line(m, product);
+            if (!stored) continue;  // cannot be sold as it stands: dropped like a deleted product
+            CartLine& line = *stored;
             const QString variant = m.value(key("_variant_uuid")).toString();
             if (!variant.isEmpty() && found(variant_q, {variant, product_uuid})) {
                 line.variant_uuid = variant;
@@ -162,6 +197,18 @@ ResumedCart resume_held_sale(const QString& held_uuid) {
                 line.serial_uuid = serial;
             out.lines.append(line);
         }
+        // Nothing to sell: the cart stays held (it can still be looked at or
+        // deleted) rather than vanish into an empty till.
+        if (out.lines.isEmpty())
+            throw AppError(
+                QStringLiteral("لا يوجد في البيعة المعلقة سطر يمكن بيعه / The held cart has no"
+                               " line that can be sold"));
+        // Taken under the write lock and only once: a cart another till has
+        // just resumed is gone.
+        if (c.exec(QStringLiteral("UPDATE held_sales SET is_deleted = 1 WHERE uuid = ?"
+                                  " AND is_deleted = 0"),
+                   {held_uuid}) != 1)
+            throw AppError(msg_held_missing());
         return out;
     });
 }

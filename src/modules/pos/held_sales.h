@@ -22,7 +22,7 @@
 namespace pos {
 
 // Parks the cart for the session's branch and user; returns the held uuid.
-// An empty cart is refused.
+// An empty cart, or one with a line that check_line() refuses, is refused.
 QString hold_sale(const QList<CartLine>& cart, const QString& note = QString(),
                   const QString& customer_uuid = QString());
 
@@ -39,10 +39,12 @@ struct ResumedCart {
 // tills cannot both take the same cart ("البيعة المعلقة غير موجودة" for the
 // second, as for an unknown one). Each line comes back as a line of its
 // product at the stored quantity and price, with its variant, unit and
-// discount; a line whose product was deleted is dropped; a variant that was
+// discount; a line whose product was deleted, or that cannot be sold as it
+// stands (check_line(), or a number missing), is dropped; a variant that was
 // deleted, or a serial no longer in stock in this branch, is dropped from
 // its line, which comes back as a plain line of the product. A stored cart
-// that cannot be read is refused and left in place.
+// that cannot be read, or that has no line left to sell, is refused and left
+// in place.
 ResumedCart resume_held_sale(const QString& held_uuid);
 
 // Marks a held cart deleted.

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/events/events.h"
+#include "core/money/checked.h"
 #include "core/session/session.h"
 #include "modules/crm/coupons.h"
 #include "modules/crm/customers.h"
@@ -137,10 +138,12 @@ CouponDiscount _validate_coupon(db::Conn& c, const QString& code, Money subtotal
     if (subtotal < coupon->min_purchase)
         throw AppError(QStringLiteral("الحد الأدنى للشراء: ") + coupon->min_purchase.text(3) +
                        QStringLiteral(" د.ل"));
-    const Money discount =
-        coupon->is_percent()
-            ? subtotal.mul_div(Rate::from_units(coupon->discount_value.units()), Rate::whole(100))
-            : std::min(coupon->discount_value, subtotal);
+    const Money discount = checked_amounts([&] {
+        return coupon->is_percent()
+                   ? subtotal.mul_div(Rate::from_units(coupon->discount_value.units()),
+                                      Rate::whole(100), AMOUNT_DECIMALS)
+                   : std::min(coupon->discount_value, subtotal).rounded(AMOUNT_DECIMALS);
+    });
     return {coupon->uuid, discount};
 }
 
@@ -149,20 +152,19 @@ CouponDiscount validate_coupon(const QString& code, Money subtotal) {
     return _validate_coupon(c, code, subtotal);
 }
 
-CompletedSale create_sale_tx(db::Conn& c, const QList<CartLine>& cart,
-                             const QList<PaymentLine>& payments, const SaleOptions& o) {
+namespace {
+
+// create_sale_tx without its guard on the size of amounts.
+CompletedSale write_sale(db::Conn& c, const QList<CartLine>& cart,
+                         const QList<PaymentLine>& payments, const SaleOptions& o) {
     if (cart.isEmpty()) throw AppError(QStringLiteral("السلة فارغة"));
-    for (const CartLine& line : cart)
-        if (line.quantity <= Qty())
-            throw AppError(QStringLiteral("أدخل كمية أكبر من صفر / Enter a quantity above zero"));
-    if (o.discount_amount < Money())
-        throw AppError(QStringLiteral("الخصم لا يكون سالباً / A discount cannot be negative"));
+    const Money subtotal = cart_subtotal(cart);  // checks every line
+    if (o.discount_amount < Money()) throw AppError(msg_negative_discount());
     const PaymentSums sums = check_payments(payments, o.customer_uuid);
     if (!c.in_transaction())
         throw DbError(SQLITE_MISUSE, QStringLiteral("a sale must be written inside a transaction"));
 
     const QString branch = sale_branch();
-    const Money subtotal = cart_subtotal(cart);
     Money discount = o.discount_amount;
     QString coupon_uuid;
     if (!o.coupon_code.trimmed().isEmpty()) {
@@ -190,9 +192,16 @@ CompletedSale create_sale_tx(db::Conn& c, const QList<CartLine>& cart,
         customer = crm::_customer_in(c, o.customer_uuid);
         if (!customer) throw AppError(crm::msg_customer_missing());
     }
-    const Qty redeem = sums.points > Money() ? crm::points_for_value(sums.points) : Qty();
-    if (customer && redeem > customer->loyalty_points)
-        throw AppError(msg_points_short(redeem, customer->loyalty_points));
+    // A points payment is checked against the worth the customer is shown
+    // (points_to_value), so paying exactly that worth is always accepted even
+    // when its points, rounded back, come to a hair above what is held.
+    Qty redeem;
+    if (customer && sums.points > Money()) {
+        const Qty needed = crm::points_for_value(sums.points);
+        if (sums.points > crm::points_to_value(customer->loyalty_points))
+            throw AppError(msg_points_short(needed, customer->loyalty_points));
+        redeem = std::min(needed, customer->loyalty_points);
+    }
     const Qty award = customer ? crm::points_for_sale(t.total) : Qty();
 
     const QString ts = db::now_iso();
@@ -346,6 +355,15 @@ CompletedSale create_sale_tx(db::Conn& c, const QList<CartLine>& cart,
         {QStringLiteral("cart"), event_cart},
     };
     return {sale, event};
+}
+
+}  // namespace
+
+CompletedSale create_sale_tx(db::Conn& c, const QList<CartLine>& cart,
+                             const QList<PaymentLine>& payments, const SaleOptions& o) {
+    // An amount too large to hold ends the sale with a message, never with
+    // an English overflow from deep in the arithmetic.
+    return checked_amounts([&] { return write_sale(c, cart, payments, o); });
 }
 
 void announce_sale(const CompletedSale& sale) {

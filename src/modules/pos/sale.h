@@ -80,6 +80,11 @@ CompletedSale create_sale_tx(db::Conn& c, const QList<CartLine>& cart,
 void announce_sale(const CompletedSale& sale);
 
 // create_sale_tx in a transaction of its own, then the announcement.
+// Refused with a message, nothing written: an empty cart, a line that
+// check_line() refuses (totals.h), a negative discount, tax rate or payment,
+// credit or points without a customer, payments other than cash above the
+// total, points worth less than their payment, a stock shortage, and amounts
+// too large to be held.
 Sale create_sale(const QList<CartLine>& cart, const QList<PaymentLine>& payments,
                  const SaleOptions& options = {});
 

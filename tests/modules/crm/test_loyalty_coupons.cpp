@@ -105,6 +105,97 @@ TEST_F(Loyalty, APointIsWorthOneOverTheRate) {
     EXPECT_EQ(crm::points_for_sale(Money()), Qty());
 }
 
+TEST_F(Loyalty, EachPointFigureIsRoundedOnceFromItsExactValue) {
+    struct Case {
+        const char* rate;
+        const char* total;
+        const char* earned;
+    };
+    // 10.0201 × 0.25 = 2.505025: 2.51, not 2.50 by way of 2.5050.
+    const Case awards[] = {{"0.25", "10.0201", "2.51"},
+                           {"0.25", "10.02", "2.5"},  // 2.505: a tie, to the even digit
+                           {"3", "0.001", "0"},       // 0.003 points round away
+                           {"0.0001", "1000", "0.1"}};
+    for (const Case& c : awards) {
+        SCOPED_TRACE(std::string(c.rate) + " x " + c.total);
+        save_setting(QStringLiteral("points_rate"), QString::fromLatin1(c.rate));
+        EXPECT_EQ(crm::points_for_sale(m(c.total)), q(c.earned));
+    }
+}
+
+TEST_F(Loyalty, PayingTheShownWorthOfPointsIsAccepted) {
+    save_setting(QStringLiteral("points_rate"), QStringLiteral("3"));
+    const QString tea = stocked(QStringLiteral("Tea"), "10", "5");
+    struct Case {
+        const char* held;
+        const char* worth;     // shown: held ÷ 3 rounded once to 3 decimals
+        const char* redeemed;  // worth × 3, never more than is held
+    };
+    const Case cases[] = {
+        {"3.0104", "1.003", "3.009"},   // 1.00346…: 1.003, not 1.004 by way of 1.0035
+        {"3.0119", "1.004", "3.0119"},  // 1.00396… rounds up: all the points pay it
+        {"30", "10", "30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        const QString who = customer(QString::fromLatin1(c.held), c.held);
+        EXPECT_EQ(crm::points_to_value(q(c.held)), m(c.worth));
+        const Sale s =
+            pos::create_sale({line(tea, "1", "10")}, {pay("points", c.worth), pay("cash", "10")},
+                             {.customer_uuid = who});
+        EXPECT_EQ(s.points_redeemed, q(c.redeemed));
+        EXPECT_EQ(crm::get_customer(who)->loyalty_points,
+                  q(c.held) - q(c.redeemed) + s.points_earned);
+    }
+    // A coin more than the shown worth is more than the points pay.
+    const QString short_of = customer(QStringLiteral("Short"), "3.0104");
+    EXPECT_EQ(message_of([&] {
+                  pos::create_sale({line(tea, "1", "10")},
+                                   {pay("points", "1.004"), pay("cash", "9")},
+                                   {.customer_uuid = short_of});
+              }),
+              QStringLiteral("نقاط العميل لا تكفي: المطلوب 3.012 نقطة والمتوفر 3.0104 / The"
+                             " customer's points do not cover this payment: 3.012 needed,"
+                             " 3.0104 held"));
+}
+
+TEST_F(Loyalty, ARateThatCannotBeCountedIsRefusedWithItsOwnMessage) {
+    const QString tea = stocked(QStringLiteral("Tea"), "10", "5");
+    const QString salem = customer(QStringLiteral("Salem"), "10");
+    struct Case {
+        const char* rate;
+        QString message;
+    };
+    const Case cases[] = {
+        {"0.00004",
+         QStringLiteral("معدل النقاط في الإعدادات (0.00004) خارج الحدود من 0.0001 إلى 1000000 /"
+                        " The points rate setting (0.00004) is outside 0.0001 to 1000000")},
+        {"2000000",
+         QStringLiteral("معدل النقاط في الإعدادات (2000000) خارج الحدود من 0.0001 إلى 1000000 /"
+                        " The points rate setting (2000000) is outside 0.0001 to 1000000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        save_setting(QStringLiteral("points_rate"), QString::fromLatin1(c.rate));
+        EXPECT_EQ(message_of([] { crm::points_to_value(q("10")); }), c.message);
+        EXPECT_EQ(message_of([] { crm::points_for_value(m("1")); }), c.message);
+        EXPECT_EQ(message_of([] { crm::points_for_sale(m("10")); }), c.message);
+        EXPECT_EQ(message_of([&] {
+                      pos::create_sale({line(tea, "1", "5")}, {pay("cash", "5")},
+                                       {.customer_uuid = salem});
+                  }),
+                  c.message);
+        // A walk-in sale earns nothing and needs no rate.
+        EXPECT_EQ(message_of([&] { pos::create_sale({line(tea, "1", "5")}, {pay("cash", "5")}); }),
+                  QStringLiteral("(no error)"));
+    }
+    // At the ends of the range the figures are exact.
+    save_setting(QStringLiteral("points_rate"), QStringLiteral("0.0001"));
+    EXPECT_EQ(crm::points_to_value(q("0.0001")), m("1"));
+    save_setting(QStringLiteral("points_rate"), QStringLiteral("1000000"));
+    EXPECT_EQ(crm::points_to_value(q("1500")), m("0.002"));  // 0.0015: a tie, to the even digit
+}
+
 TEST_F(Loyalty, StatsSumTheLivingCustomersAndRankTheTopFive) {
     const char* points[] = {"5", "40", "0", "12.5", "7", "100", "1"};
     for (int i = 0; i < 7; ++i) customer(QStringLiteral("C%1").arg(i), points[i]);

@@ -188,4 +188,99 @@ TEST_F(HeldSales, ASerialComesBackOnlyWhileTheUnitIsStillInStockHere) {
     EXPECT_EQ(back.lines[1].serial_uuid, QString());
 }
 
+// A held cart's text may be damaged or written by hand: every line is checked
+// on the way in and on the way back, and a cart with nothing left to sell
+// stays held.
+TEST_F(HeldSales, DamagedLinesAreRefusedOnHoldAndDroppedOnResume) {
+    struct Damage {
+        const char* name;
+        const char* key;
+        QJsonValue value;                                  // Undefined: the key is removed
+        std::function<void(pos::CartLine&)> on_line = {};  // the same fault in a till's line
+    };
+    const std::vector<Damage> cases = {
+        {"quantity -5", "quantity", -5, [](pos::CartLine& l) { l.quantity = q("-5"); }},
+        {"quantity 0", "quantity", 0, [](pos::CartLine& l) { l.quantity = Qty(); }},
+        {"quantity 9e14", "quantity", 9e14,
+         [](pos::CartLine& l) { l.quantity = q("900000000000000"); }},
+        {"quantity beyond any amount", "quantity", 1e300},
+        {"quantity as text", "quantity", QStringLiteral("2")},
+        {"no unit price", "unit_price", QJsonValue(QJsonValue::Undefined)},
+        {"price -3", "unit_price", -3, [](pos::CartLine& l) { l.unit_price = m("-3"); }},
+        {"discount -100", "discount", -100, [](pos::CartLine& l) { l.discount = m("-100"); }},
+        {"discount above the line", "discount", 10.5,
+         [](pos::CartLine& l) { l.discount = m("10.5"); }},
+        {"base units 0", "_qty_in_base", 0, [](pos::CartLine& l) { l.qty_in_base = Qty(); }},
+        {"base units -2", "_qty_in_base", -2, [](pos::CartLine& l) { l.qty_in_base = q("-2"); }},
+        {"unit level 0", "_unit_level", 0, [](pos::CartLine& l) { l.unit_level = 0; }},
+        {"unit level 1000", "_unit_level", 1000, [](pos::CartLine& l) { l.unit_level = 1000; }},
+        {"unit level 1.5", "_unit_level", 1.5},
+    };
+    const auto rewrite = [](const QString& held, const QJsonArray& lines) {
+        db::transaction([&](db::Conn& c) {
+            c.exec(QStringLiteral("UPDATE held_sales SET cart_json = ? WHERE uuid = ?"),
+                   {QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact)), held});
+        });
+    };
+    const auto damaged = [](QJsonObject o, const Damage& d) {
+        if (d.value.isUndefined())
+            o.remove(QString::fromLatin1(d.key));
+        else
+            o.insert(QString::fromLatin1(d.key), d.value);
+        return o;
+    };
+    const auto still_held = [](const QString& held) {
+        return one(QStringLiteral("SELECT is_deleted FROM held_sales WHERE uuid = ?"), {held})
+                   .integer(0) == 0;
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        if (d.on_line) {
+            pos::CartLine bad = line(cup, "1", "10");
+            d.on_line(bad);
+            const qint64 before = count(QStringLiteral("SELECT count(*) FROM held_sales"));
+            EXPECT_NE(message_of([&] {
+                          pos::hold_sale({line(tea, "1", "2.5"), bad});
+                      }),
+                      QStringLiteral("(no error)"));
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM held_sales")), before);
+        }
+
+        // One damaged line among good ones: only the good ones come back.
+        const QString held = pos::hold_sale({line(tea, "2", "2.5"), line(cup, "1", "10")});
+        QJsonArray lines = stored(held);
+        lines[1] = damaged(lines[1].toObject(), d);
+        rewrite(held, lines);
+        const pos::ResumedCart back = pos::resume_held_sale(held);
+        ASSERT_EQ(back.lines.size(), 1);
+        EXPECT_EQ(back.lines[0].product.uuid, tea);
+        EXPECT_EQ(back.lines[0].subtotal(), m("5"));
+        EXPECT_FALSE(still_held(held));
+
+        // Every line damaged: refused, and the cart is still there to see.
+        const QString all_bad = pos::hold_sale({line(cup, "1", "10")});
+        rewrite(all_bad, {damaged(stored(all_bad)[0].toObject(), d)});
+        EXPECT_EQ(message_of([&] { pos::resume_held_sale(all_bad); }),
+                  QStringLiteral("لا يوجد في البيعة المعلقة سطر يمكن بيعه / The held cart has no"
+                                 " line that can be sold"));
+        EXPECT_TRUE(still_held(all_bad));
+        bool listed = false;
+        for (const QVariantMap& h : pos::list_held_sales())
+            listed = listed || h.value(QStringLiteral("uuid")).toString() == all_bad;
+        EXPECT_TRUE(listed);
+        pos::delete_held_sale(all_bad);
+    }
+
+    // Nothing at all to sell (no line, or only deleted products) stays held too.
+    const QString empty = pos::hold_sale({line(cup, "1", "10")});
+    rewrite(empty, QJsonArray());
+    const QString gone = stocked(QStringLiteral("Gone"), "1");
+    const QString only_gone = pos::hold_sale({line(gone, "1", "10")});
+    inventory::delete_product(gone);
+    for (const QString& held : {empty, only_gone}) {
+        EXPECT_NE(message_of([&] { pos::resume_held_sale(held); }), QStringLiteral("(no error)"));
+        EXPECT_TRUE(still_held(held));
+    }
+}
+
 }  // namespace

@@ -58,6 +58,35 @@ int sell_loop(const QStringList& args) {
 
 const bool kSeller = testsupport::register_child_task("sell_loop", sell_loop);
 
+// Sells one product again and again with a coupon: args are the base folder,
+// the product, the coupon code, how many sales and the start file to wait
+// for. Prints how many of its sales the coupon went to.
+int sell_with_coupon(const QStringList& args) {
+    config::set_base_dir(args.at(0));
+    const auto p = inventory::get_product(args.at(1));
+    if (!p) return 2;
+    const int wanted = args.at(3).toInt();
+    while (!QFileInfo::exists(args.at(4))) QThread::msleep(1);
+    int with_coupon = 0;
+    try {
+        for (int i = 0; i < wanted; ++i) {
+            const Sale s =
+                pos::create_sale({pos::CartLine::of(*p, Qty::whole(1), p->price)},
+                                 {{QStringLiteral("cash"), p->price}}, {.coupon_code = args.at(2)});
+            if (!s.discount_amount.is_zero()) ++with_coupon;
+        }
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("coupon %d\n", with_coupon);
+    std::fflush(stdout);
+    return 0;
+}
+
+const bool kCouponSeller = testsupport::register_child_task("sell_with_coupon", sell_with_coupon);
+
 class SaleProcesses : public SaleTest {
 protected:
     void SetUp() override {
@@ -161,6 +190,40 @@ TEST_F(SaleProcesses, TwoTillsSellingAtOnceNumberEverySaleOnceAndKeepTheStockExa
     EXPECT_EQ(seen, expected);
     expect_stock_matches_the_sales();
     EXPECT_EQ(inventory::get_stock(products[1]), q("99200"));
+}
+
+TEST_F(SaleProcesses, ACouponOfSevenUsesSoldByTwoTillsAtOnceGoesToExactlySevenSales) {
+    const QString coupon = crm::add_coupon({.code = QStringLiteral("SEVEN"),
+                                            .discount_type = QStringLiteral("fixed"),
+                                            .discount_value = m("1"),
+                                            .max_uses = 7});
+    QTemporaryDir work;
+    const QString go = work.filePath(QStringLiteral("go"));
+    const QStringList till_args{shop->base_dir(), products[0], QStringLiteral("seven"),
+                                QStringLiteral("20"), go};
+    auto a = testsupport::start_child("sell_with_coupon", till_args);
+    auto b = testsupport::start_child("sell_with_coupon", till_args);
+    ASSERT_TRUE(a->waitForStarted(10000));
+    ASSERT_TRUE(b->waitForStarted(10000));
+    QThread::msleep(200);
+    QFile start(go);
+    ASSERT_TRUE(start.open(QIODevice::WriteOnly));
+    start.close();
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+
+    int reported = 0;
+    for (auto* till : {a.get(), b.get()}) {
+        const QString out = QString::fromUtf8(till->readAll()).trimmed();
+        ASSERT_TRUE(out.startsWith(QStringLiteral("coupon "))) << out.toStdString();
+        reported += out.section(QLatin1Char(' '), 1).toInt();
+    }
+    EXPECT_EQ(reported, 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sales")), 40);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sales WHERE coupon_uuid = ?"), {coupon}),
+              7);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sales WHERE discount_amount > 0")), 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT used_count FROM coupons WHERE uuid = ?"), {coupon}), 7);
 }
 
 }  // namespace
