@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-core fonts-noto-color-emoji fonts-dejavu-core
   xvfb xauth
+  g++-mingw-w64-x86-64-posix   # scripts/check-windows.sh
 )
 
 missing=()

@@ -51,6 +51,8 @@ namespace detail {
 
 QStringList parse_printer_listing(const QByteArray& output) {
     QString text;
+    // UTF-16 from the Windows tool: a byte-order mark, or (without one) the
+    // zero high byte of the first, ASCII, character of its column title.
     const bool utf16 = output.startsWith("\xFF\xFE") ||
                        (output.size() >= 2 && output.at(0) != '\0' && output.at(1) == '\0');
     if (utf16) {
@@ -64,13 +66,64 @@ QStringList parse_printer_listing(const QByteArray& output) {
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
 
     QStringList names;
+    bool first = true;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]+")));
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
-        if (line.isEmpty() || line == QLatin1String("Name")) continue;
-        if (!names.contains(line)) names << line;
+        if (line.isEmpty()) continue;
+        const bool title = first && line == QLatin1String("Name");
+        first = false;
+        if (!title) names << line;
     }
-    return names;
+    return tidy_printer_names(names);
+}
+
+QStringList tidy_printer_names(const QStringList& names) {
+    QStringList tidy;
+    tidy.reserve(names.size());
+    for (const QString& name : names) {
+        if (name.trimmed().isEmpty() || tidy.contains(name, Qt::CaseInsensitive)) continue;
+        tidy << name;
+    }
+    return tidy;
+}
+
+SpoolFailure failure_from_windows_error(unsigned long code) {
+    switch (code) {
+        case win::ERR_INVALID_PRINTER_NAME:
+        case win::ERR_PRINTER_NOT_FOUND:
+        case win::ERR_UNKNOWN_PRINTER_DRIVER:
+        case win::ERR_BAD_NET_NAME:  // a shared printer that its computer does not offer
+            return SpoolFailure::not_found;
+        case win::ERR_ACCESS_DENIED:
+            return SpoolFailure::access_denied;
+        case win::ERR_NOT_READY:
+        case win::ERR_PRINTER_DELETED:
+        case win::ERR_BAD_NETPATH:
+        case win::ERR_NETWORK_UNREACHABLE:
+        case win::ERR_PRINTQ_FULL:
+        case win::ERR_OUT_OF_PAPER:
+            return SpoolFailure::offline;
+        case win::ERR_SERVICE_NOT_ACTIVE:
+        case win::RPC_SERVER_UNAVAILABLE:
+            return SpoolFailure::no_spooler;
+        default:
+            return SpoolFailure::write_failed;
+    }
+}
+
+WindowsJobState windows_job_state(unsigned long status) {
+    // Printed comes first: a printed job that is being cleared from the queue
+    // (or kept in it) is on paper, and reporting it as failed would make the
+    // cashier print the receipt twice.
+    constexpr unsigned long printed = win::JOB_PRINTED | win::JOB_COMPLETE | win::JOB_RETAINED;
+    constexpr unsigned long gone = win::JOB_DELETING | win::JOB_DELETED;
+    constexpr unsigned long stuck = win::JOB_ERROR | win::JOB_OFFLINE | win::JOB_PAPEROUT |
+                                    win::JOB_BLOCKED_DEVQ | win::JOB_USER_INTERVENTION;
+    if (status & printed) return WindowsJobState::handed_over;
+    if (status & gone) return WindowsJobState::deleted;
+    if (status & stuck) return WindowsJobState::stuck;
+    return WindowsJobState::waiting;
 }
 
 }  // namespace detail

@@ -67,9 +67,62 @@ QString print_server_for_tests();
 
 namespace detail {
 // Printer names from a listing command's output: one per non-blank line,
-// trimmed; the column title "Name" (Windows) is dropped. Accepts the UTF-16
-// output that the Windows tool writes when its output is redirected.
+// trimmed; a first line holding only the column title "Name" (Windows) is
+// dropped. Accepts the UTF-16 output that the Windows tool writes when its
+// output is redirected, with or without a byte-order mark.
 QStringList parse_printer_listing(const QByteArray& output);
+
+// A spooler's list of names as the program offers it: blank entries dropped,
+// each name once (spoolers compare printer names without regard to case; the
+// first spelling is kept), otherwise exactly as the spooler wrote it.
+QStringList tidy_printer_names(const QStringList& names);
+
+// ---- Windows spooler rules (plain numbers, so every platform tests them) --
+
+// What a Windows error code says about a failed raw job.
+SpoolFailure failure_from_windows_error(unsigned long code);
+
+// Where a queued Windows job stands, from its JOB_INFO_1 status bits.
+enum class WindowsJobState {
+    waiting,      // still spooling or queued: keep watching until the time is up
+    handed_over,  // the printer has it (printed, complete, or kept after printing)
+    deleted,      // someone or something removed it before it printed
+    stuck,        // the printer reports a fault it will not clear by itself
+};
+WindowsJobState windows_job_state(unsigned long status);
+
+// Windows' numbers behind the two functions above (checked against the
+// Windows headers where those are present).
+namespace win {
+inline constexpr unsigned long ERR_ACCESS_DENIED = 5;
+inline constexpr unsigned long ERR_NOT_READY = 21;
+inline constexpr unsigned long ERR_OUT_OF_PAPER = 28;
+inline constexpr unsigned long ERR_BAD_NETPATH = 53;
+inline constexpr unsigned long ERR_PRINTQ_FULL = 61;
+inline constexpr unsigned long ERR_BAD_NET_NAME = 67;
+inline constexpr unsigned long ERR_SERVICE_NOT_ACTIVE = 1062;
+inline constexpr unsigned long ERR_NETWORK_UNREACHABLE = 1231;
+inline constexpr unsigned long RPC_SERVER_UNAVAILABLE = 1722;
+inline constexpr unsigned long ERR_UNKNOWN_PRINTER_DRIVER = 1797;
+inline constexpr unsigned long ERR_INVALID_PRINTER_NAME = 1801;
+inline constexpr unsigned long ERR_PRINTER_DELETED = 1905;
+inline constexpr unsigned long ERR_PRINTER_NOT_FOUND = 3012;
+
+inline constexpr unsigned long JOB_PAUSED = 0x1;
+inline constexpr unsigned long JOB_ERROR = 0x2;
+inline constexpr unsigned long JOB_DELETING = 0x4;
+inline constexpr unsigned long JOB_SPOOLING = 0x8;
+inline constexpr unsigned long JOB_PRINTING = 0x10;
+inline constexpr unsigned long JOB_OFFLINE = 0x20;
+inline constexpr unsigned long JOB_PAPEROUT = 0x40;
+inline constexpr unsigned long JOB_PRINTED = 0x80;
+inline constexpr unsigned long JOB_DELETED = 0x100;
+inline constexpr unsigned long JOB_BLOCKED_DEVQ = 0x200;
+inline constexpr unsigned long JOB_USER_INTERVENTION = 0x400;
+inline constexpr unsigned long JOB_RESTART = 0x800;
+inline constexpr unsigned long JOB_COMPLETE = 0x1000;
+inline constexpr unsigned long JOB_RETAINED = 0x2000;
+}  // namespace win
 }  // namespace detail
 
 }  // namespace platform

@@ -331,9 +331,9 @@ QStringList list_printers(milliseconds timeout) {
     for (ipp_attribute_t* attr = ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME);
          attr; attr = ippFindNextAttribute(response.get(), "printer-name", IPP_TAG_NAME)) {
         const char* s = ippGetString(attr, 0, nullptr);
-        if (s && *s) names << QString::fromUtf8(s);
+        if (s) names << QString::fromUtf8(s);
     }
-    return names;
+    return detail::tidy_printer_names(names);
 }
 
 SpoolResult send_raw(const QString& printer_name, const QByteArray& bytes, const QString& job_title,

@@ -41,34 +41,43 @@ QString system_message(DWORD code) {
     return text;
 }
 
-SpoolFailure classify(DWORD code) {
-    switch (code) {
-        case ERROR_INVALID_PRINTER_NAME:
-        case ERROR_UNKNOWN_PRINTER_DRIVER:
-            return SpoolFailure::not_found;
-        case ERROR_ACCESS_DENIED:
-            return SpoolFailure::access_denied;
-        case ERROR_NOT_READY:
-        case ERROR_PRINTER_DELETED:
-        case ERROR_BAD_NETPATH:
-        case ERROR_NETWORK_UNREACHABLE:
-        case ERROR_PRINTQ_FULL:
-        case ERROR_OUT_OF_PAPER:
-            return SpoolFailure::offline;
-        case ERROR_SERVICE_NOT_ACTIVE:
-        case RPC_S_SERVER_UNAVAILABLE:
-            return SpoolFailure::no_spooler;
-        default:
-            return SpoolFailure::write_failed;
-    }
-}
+namespace win = detail::win;
+static_assert(win::ERR_ACCESS_DENIED == ERROR_ACCESS_DENIED);
+static_assert(win::ERR_NOT_READY == ERROR_NOT_READY);
+static_assert(win::ERR_OUT_OF_PAPER == ERROR_OUT_OF_PAPER);
+static_assert(win::ERR_BAD_NETPATH == ERROR_BAD_NETPATH);
+static_assert(win::ERR_PRINTQ_FULL == ERROR_PRINTQ_FULL);
+static_assert(win::ERR_BAD_NET_NAME == ERROR_BAD_NET_NAME);
+static_assert(win::ERR_SERVICE_NOT_ACTIVE == ERROR_SERVICE_NOT_ACTIVE);
+static_assert(win::ERR_NETWORK_UNREACHABLE == ERROR_NETWORK_UNREACHABLE);
+static_assert(win::RPC_SERVER_UNAVAILABLE == RPC_S_SERVER_UNAVAILABLE);
+static_assert(win::ERR_UNKNOWN_PRINTER_DRIVER == ERROR_UNKNOWN_PRINTER_DRIVER);
+static_assert(win::ERR_INVALID_PRINTER_NAME == ERROR_INVALID_PRINTER_NAME);
+static_assert(win::ERR_PRINTER_DELETED == ERROR_PRINTER_DELETED);
+static_assert(win::ERR_PRINTER_NOT_FOUND == ERROR_PRINTER_NOT_FOUND);
+static_assert(win::JOB_PAUSED == JOB_STATUS_PAUSED);
+static_assert(win::JOB_ERROR == JOB_STATUS_ERROR);
+static_assert(win::JOB_DELETING == JOB_STATUS_DELETING);
+static_assert(win::JOB_SPOOLING == JOB_STATUS_SPOOLING);
+static_assert(win::JOB_PRINTING == JOB_STATUS_PRINTING);
+static_assert(win::JOB_OFFLINE == JOB_STATUS_OFFLINE);
+static_assert(win::JOB_PAPEROUT == JOB_STATUS_PAPEROUT);
+static_assert(win::JOB_PRINTED == JOB_STATUS_PRINTED);
+static_assert(win::JOB_DELETED == JOB_STATUS_DELETED);
+static_assert(win::JOB_BLOCKED_DEVQ == JOB_STATUS_BLOCKED_DEVQ);
+static_assert(win::JOB_USER_INTERVENTION == JOB_STATUS_USER_INTERVENTION);
+static_assert(win::JOB_RESTART == JOB_STATUS_RESTART);
+static_assert(win::JOB_COMPLETE == JOB_STATUS_COMPLETE);
+#ifdef JOB_STATUS_RETAINED  // the Windows SDK has it; mingw-w64's headers do not
+static_assert(win::JOB_RETAINED == JOB_STATUS_RETAINED);
+#endif
 
 SpoolResult failure(SpoolFailure code, const QString& text) { return {false, text, code}; }
 
 SpoolResult system_failure(const QString& what, const QString& printer) {
     const DWORD code = GetLastError();
     return failure(
-        classify(code),
+        detail::failure_from_windows_error(code),
         QStringLiteral("%1 for printer \"%2\": %3").arg(what, printer, system_message(code)));
 }
 
@@ -78,12 +87,6 @@ struct PrinterHandle {
         if (h) ClosePrinter(h);
     }
 };
-
-// Job status bits that mean the printer will not take the job by itself.
-constexpr DWORD STUCK = JOB_STATUS_ERROR | JOB_STATUS_OFFLINE | JOB_STATUS_PAPEROUT |
-                        JOB_STATUS_BLOCKED_DEVQ | JOB_STATUS_USER_INTERVENTION;
-constexpr DWORD DONE = JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE;
-constexpr DWORD GONE = JOB_STATUS_DELETING | JOB_STATUS_DELETED;
 
 // The whole job, run on a worker: opening a printer on an unreachable print
 // server can block far longer than a till may wait.
@@ -141,17 +144,22 @@ SpoolResult spool(const QString& printer, const QByteArray& bytes, const QString
         if (!GetJobW(p.h, job, 1, buffer.data(), needed, &needed))
             return {true, {}, SpoolFailure::none};
         status = reinterpret_cast<JOB_INFO_1W*>(buffer.data())->Status;
-        if (status & DONE) return {true, {}, SpoolFailure::none};
-        if (status & GONE)
-            return failure(SpoolFailure::write_failed,
-                           QStringLiteral("the job for printer \"%1\" was deleted").arg(printer));
-        if (status & STUCK) {
-            SetJobW(p.h, job, 0, nullptr, JOB_CONTROL_DELETE);
-            return failure(SpoolFailure::offline,
-                           QStringLiteral("printer \"%1\" reports a fault (status %2); it may be "
-                                          "switched off, disconnected or out of paper")
-                               .arg(printer)
-                               .arg(status, 0, 16));
+        switch (detail::windows_job_state(status)) {
+            case detail::WindowsJobState::handed_over:
+                return {true, {}, SpoolFailure::none};
+            case detail::WindowsJobState::deleted:
+                return failure(
+                    SpoolFailure::write_failed,
+                    QStringLiteral("the job for printer \"%1\" was deleted").arg(printer));
+            case detail::WindowsJobState::stuck:
+                SetJobW(p.h, job, 0, nullptr, JOB_CONTROL_DELETE);
+                return failure(SpoolFailure::offline,
+                               QStringLiteral("printer \"%1\" reports a fault (status %2); it "
+                                              "may be switched off, disconnected or out of paper")
+                                   .arg(printer)
+                                   .arg(status, 0, 16));
+            case detail::WindowsJobState::waiting:
+                break;
         }
         const auto now = Clock::now();
         if (now >= deadline) break;
@@ -194,9 +202,8 @@ QStringList list_printers(milliseconds) {
     const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
     QStringList names;
     for (DWORD i = 0; i < returned; ++i)
-        if (info[i].pPrinterName && *info[i].pPrinterName)
-            names << QString::fromWCharArray(info[i].pPrinterName);
-    return names;
+        if (info[i].pPrinterName) names << QString::fromWCharArray(info[i].pPrinterName);
+    return detail::tidy_printer_names(names);
 }
 
 SpoolResult send_raw(const QString& printer_name, const QByteArray& bytes, const QString& job_title,

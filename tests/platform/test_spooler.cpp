@@ -222,9 +222,86 @@ TEST(SpoolerListing, CommandOutputBecomesNames) {
                               "طابعة المطبخ\r\r\n\r\r\n")),
          {"EPSON TM-T20 Receipt", QStringLiteral("طابعة المطبخ")}},
         {"windows tool, 8-bit", "Name\r\nPOS-80\r\n\r\n", {"POS-80"}},
+        {"windows tool, UTF-16 without a byte-order mark",
+         utf16(QStringLiteral("Name  \r\r\nPOS-80  \r\r\n")).mid(2),
+         {"POS-80"}},
+        {"spaces, commas, brackets and a connected printer kept inside names",
+         utf16(QStringLiteral("Name                            \r\r\n"
+                              "EPSON TM-T20II, Receipt (Copy 1)\r\r\n"
+                              "\\\\SHOP-PC\\Kitchen Printer       \r\r\n")),
+         {"EPSON TM-T20II, Receipt (Copy 1)", "\\\\SHOP-PC\\Kitchen Printer"}},
+        {"Arabic names in UTF-8",
+         QStringLiteral("طابعة الكاشير\nطابعة المطبخ 2\n").toUtf8(),
+         {QStringLiteral("طابعة الكاشير"), QStringLiteral("طابعة المطبخ 2")}},
+        {"lines ended by CR alone", "Name\rPOS-80\rBar\r", {"POS-80", "Bar"}},
+        {"the title only on the first line: a printer may be called Name",
+         "Name\nPOS-80\nName\n",
+         {"POS-80", "Name"}},
+        {"a lpstat list whose first printer is not a title",
+         "POS-80\nName2\n",
+         {"POS-80", "Name2"}},
         {"repeated names once", "a\na\nb\n", {"a", "b"}},
+        {"the same name in another case once, first spelling kept",
+         "Name\nPOS-80\npos-80\n",
+         {"POS-80"}},
+        {"title only", utf16(QStringLiteral("Name  \r\r\n\r\r\n")), {}},
+        {"blank lines only", "  \r\n\t\r\n", {}},
         {"nothing", "", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::detail::parse_printer_listing(c.output), c.expected) << c.what;
+}
+
+TEST(SpoolerListing, SpoolerNamesAreKeptExactlyButOnce) {
+    const QStringList from_spooler = {
+        QStringLiteral("POS-80"),
+        QString(),
+        QStringLiteral("   "),
+        QStringLiteral("pos-80"),
+        QStringLiteral(" Bar printer "),
+        QStringLiteral("طابعة المطبخ"),
+        QStringLiteral("\\\\SHOP-PC\\Kitchen"),
+        QStringLiteral("\\\\shop-pc\\kitchen"),
+    };
+    const QStringList expected = {
+        QStringLiteral("POS-80"),
+        QStringLiteral(" Bar printer "),  // the spooler's own name, spaces and all
+        QStringLiteral("طابعة المطبخ"),
+        QStringLiteral("\\\\SHOP-PC\\Kitchen"),
+    };
+    EXPECT_EQ(platform::detail::tidy_printer_names(from_spooler), expected);
+}
+
+// How a job waiting in the Windows queue is judged while the till waits for it.
+TEST(WindowsSpooler, JobStatusDecidesTheOutcome) {
+    namespace win = platform::detail::win;
+    using State = platform::detail::WindowsJobState;
+    struct Case {
+        const char* what;
+        unsigned long status;
+        State state;
+    };
+    const Case cases[] = {
+        {"just queued", 0, State::waiting},
+        {"spooling", win::JOB_SPOOLING, State::waiting},
+        {"being sent to the printer", win::JOB_PRINTING, State::waiting},
+        {"paused queue: wait, the time limit decides", win::JOB_PAUSED, State::waiting},
+        {"restarted", win::JOB_RESTART, State::waiting},
+        {"printed", win::JOB_PRINTED, State::handed_over},
+        {"complete", win::JOB_COMPLETE | win::JOB_PRINTING, State::handed_over},
+        {"kept in the queue after printing", win::JOB_RETAINED, State::handed_over},
+        {"printed and being cleared: not a failure, no second receipt",
+         win::JOB_PRINTED | win::JOB_DELETING, State::handed_over},
+        {"deleted before printing", win::JOB_DELETED, State::deleted},
+        {"being deleted", win::JOB_DELETING, State::deleted},
+        {"cancelled after a fault", win::JOB_DELETING | win::JOB_ERROR, State::deleted},
+        {"printer error", win::JOB_ERROR, State::stuck},
+        {"printer off while sending", win::JOB_OFFLINE | win::JOB_PRINTING, State::stuck},
+        {"out of paper", win::JOB_PAPEROUT, State::stuck},
+        {"driver blocked", win::JOB_BLOCKED_DEVQ, State::stuck},
+        {"needs someone at the printer", win::JOB_USER_INTERVENTION | win::JOB_SPOOLING,
+         State::stuck},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::detail::windows_job_state(c.status), c.state) << c.what;
 }
