@@ -110,14 +110,6 @@ void save_receipt_text(const QString& sale_number, const QString& text) {
     f.commit();
 }
 
-QString route_label(const printer_rules::Route& route) {
-    const QString rule = route.rule.label.trimmed();
-    if (!rule.isEmpty()) return rule;
-    const QString printer = route.rule.printer_label.trimmed();
-    if (!printer.isEmpty()) return printer;
-    return DEFAULT_ROUTE_LABEL.toString();
-}
-
 RoutePrint print_route(const Sale& sale, const printer_rules::Route& route,
                        const receipt::StoreInfo& store, QHash<QString, PrintResult>& unreachable) {
     RoutePrint out{route_label(route), false, QString()};
@@ -151,16 +143,27 @@ RoutePrint print_route(const Sale& sale, const printer_rules::Route& route,
 
 }  // namespace
 
+QString route_label(const printer_rules::Route& route) {
+    const QString rule = route.rule.label.trimmed();
+    if (!rule.isEmpty()) return rule;
+    const QString printer = route.rule.printer_label.trimmed();
+    if (!printer.isEmpty()) return printer;
+    return DEFAULT_ROUTE_LABEL.toString();
+}
+
 ReceiptPrint print_receipt(const Sale& sale, const receipt::StoreInfo& store, const QString& footer,
-                           const QString& printer_name) {
+                           const QString& printer_name, bool copy) {
     ReceiptPrint out;
+    QString saved;
     try {
-        out.text = receipt::build_receipt_text(sale, store, footer);
+        saved = receipt::build_receipt_text(sale, store, footer);
+        out.text = copy ? receipt::mark_as_copy(saved) : saved;
         if (printer_name.trimmed().isEmpty()) {
             _record_failure(QString::fromLatin1(NO_PRINTER), QString());
         } else {
             bool try_text = true;
-            const receipt::RenderResult r = receipt::render_receipt_image(sale, store, footer);
+            const receipt::RenderResult r =
+                receipt::render_receipt_image(sale, store, footer, copy);
             if (r.ok()) {
                 const Sent s = send(printer_name, image_job(r.dots),
                                     QStringLiteral("Davo receipt ") + sale.sale_number);
@@ -184,7 +187,7 @@ ReceiptPrint print_receipt(const Sale& sale, const receipt::StoreInfo& store, co
         _record_failure(QString::fromLatin1(UNKNOWN), QStringLiteral("unexpected failure"));
     }
     try {
-        save_receipt_text(sale.sale_number, out.text);
+        save_receipt_text(sale.sale_number, saved);
     } catch (...) {
         // A copy that cannot be kept never spoils the print.
     }

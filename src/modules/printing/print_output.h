@@ -66,8 +66,10 @@ struct PrintFailure {
 // The customer receipt: drawn and sent as a picture, else as its plain text on
 // the same printer. The text is always saved to the receipts folder
 // (receipt_file_path). Records NO_PRINTER when `printer_name` is empty.
+// A reprint (`copy`) prints with the copy mark (picture and text); the saved
+// text stays the unmarked receipt.
 ReceiptPrint print_receipt(const Sale& sale, const receipt::StoreInfo& store, const QString& footer,
-                           const QString& printer_name);
+                           const QString& printer_name, bool copy = false);
 
 // Lines of text, right-aligned in font A, in the Windows Arabic code page.
 bool print_text(const QString& text, const QString& printer_name);
@@ -78,6 +80,10 @@ bool print_text(const QString& text, const QString& printer_name);
 // routes get the same error at once. Does not change last_print_failure.
 QList<RoutePrint> print_routes(const Sale& sale, const QList<printer_rules::Route>& routes,
                                const receipt::StoreInfo& store);
+
+// How a route is named in answers and failure reports: its rule's label, else
+// its printer's label, else DEFAULT_ROUTE_LABEL.
+QString route_label(const printer_rules::Route& route);
 
 // A picture (document, statement) on a thermal printer, then the cut.
 PrintResult print_image_thermal(const QImage& image, const QString& printer_name);

@@ -50,16 +50,16 @@
 class QDialog;
 
 struct CheckoutRequest {
-    QList<pos::CartLine> cart;
-    Money discount;         // the invoice discount box
-    QString customer_uuid;  // empty: a walk-in sale
-    QString method_code;    // the payment method chosen on the till ("cash", "card", a shop's code)
+    QList<pos::CartLine> cart{};
+    Money discount{};         // the invoice discount box
+    QString customer_uuid{};  // empty: a walk-in sale
+    QString method_code{};  // the payment method chosen on the till ("cash", "card", a shop's code)
     bool split = false;     // the split button: the split dialog decides the payment lines
 };
 
 struct CheckoutOutcome {
-    bool sold = false;         // the sale is stored: empty the cart, target and discount
-    std::optional<Sale> sale;  // the stored sale (with its lines and payments) when sold
+    bool sold = false;           // the sale is stored: empty the cart, target and discount
+    std::optional<Sale> sale{};  // the stored sale (with its lines and payments) when sold
 };
 
 class CheckoutFlow {
@@ -85,9 +85,9 @@ void open_drawer_manually(QWidget* parent);
 
 // One payment method as the till offers it.
 struct PosMethodEntry {
-    QString code;
-    QString label;       // a built-in's translated label, a shop's method's label(language)
-    QString image_path;  // the method's stored picture, or empty
+    QString code{};
+    QString label{};       // a built-in's translated label, a shop's method's label(language)
+    QString image_path{};  // the method's stored picture, or empty
 };
 
 // The active methods in their order; the four built-ins (translated) when the

@@ -61,8 +61,10 @@ StoreInfo StoreInfo::from_settings(const AppSettings& settings) {
 
 QString default_footer() { return ar(u"شكراً لزيارتكم"); }
 
-RenderResult render_receipt_image(const Sale& sale, const StoreInfo& store, const QString& footer) {
+RenderResult render_receipt_image(const Sale& sale, const StoreInfo& store, const QString& footer,
+                                  bool copy) {
     ReceiptCanvas c(PAPER_WIDTH);
+    if (copy) c.center(COPY_MARK.toString(), FS_LARGE, true);
     c.div(true);
     c.center(store.name, FS_STORE, true);
     if (!store.address.isEmpty()) c.center(store.address, FS_SMALL);
@@ -107,6 +109,10 @@ RenderResult render_receipt_image(const Sale& sale, const StoreInfo& store, cons
     c.div();
     c.space();
     return c.render();
+}
+
+QString mark_as_copy(const QString& receipt_text, int width) {
+    return centred(COPY_MARK.toString(), std::max(width, 1)) + QLatin1Char('\n') + receipt_text;
 }
 
 QHash<QString, QStringList> sold_serials(const Sale& sale) {

@@ -32,10 +32,15 @@ QString default_footer();
 
 inline constexpr int RECEIPT_TEXT_WIDTH = 42;  // characters per plain-text line
 
+// What a reprinted receipt says near its top, so that a copy handed out again
+// cannot pass as a second sale. The first print carries no mark.
+inline constexpr QStringView COPY_MARK = u"نسخة / COPY";
+
 // The receipt picture, PAPER_WIDTH dots wide: header, sale details, the item
 // table, totals, payments and change, footer. Times are shown in local time.
+// A reprint (`copy`) carries COPY_MARK above the store's name.
 RenderResult render_receipt_image(const Sale& sale, const StoreInfo& store = {},
-                                  const QString& footer = default_footer());
+                                  const QString& footer = default_footer(), bool copy = false);
 
 // Serial numbers (IMEI and the like) sold on each line of the sale, by line
 // uuid, in the order they were attached. Reads the shop's database; lines
@@ -51,6 +56,9 @@ QString build_receipt_text(const Sale& sale, const StoreInfo& store = {},
 QString build_receipt_text(const Sale& sale, const QHash<QString, QStringList>& serials,
                            const StoreInfo& store, const QString& footer,
                            int width = RECEIPT_TEXT_WIDTH);
+
+// A plain-text receipt with COPY_MARK centred on a first line of its own.
+QString mark_as_copy(const QString& receipt_text, int width = RECEIPT_TEXT_WIDTH);
 
 // Sample lines for the receipt preview of the settings screen.
 inline constexpr QStringView SAMPLE_RECEIPT_INVOICE_NO = u"فاتورة رقم: MAIN-2026-00001";
