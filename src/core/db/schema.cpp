@@ -160,6 +160,9 @@ void create_shared_indexes(Conn& c) {
         CREATE INDEX IF NOT EXISTS idx_sales_customer ON sales(customer_uuid);
         CREATE INDEX IF NOT EXISTS idx_sale_items_sale ON sale_items(sale_uuid);
         CREATE INDEX IF NOT EXISTS idx_stock_mov_product ON stock_movements(product_uuid, branch_uuid);
+        CREATE INDEX IF NOT EXISTS idx_stock_mov_reference ON stock_movements(reference_uuid);
+        CREATE INDEX IF NOT EXISTS idx_returns_sale ON returns(sale_uuid);
+        CREATE INDEX IF NOT EXISTS idx_return_items_sale_item ON return_items(sale_item_uuid);
         CREATE INDEX IF NOT EXISTS idx_journal_date ON journal_entries(date);
     )"));
 }
