@@ -4,6 +4,7 @@
 #include "core/settings/settings.h"
 #include "modules/printing/print_output.h"
 #include "ui/widgets/message_box.h"
+#include "ui/widgets/sizing.h"
 #include "utils/printing/receipt_image.h"
 
 #include <QApplication>
@@ -81,7 +82,8 @@ ReceiptDialog::ReceiptDialog(const QString& text, const QString& sale_number, bo
     close_->setObjectName(QStringLiteral("btn_success"));
     close_->setMinimumWidth(120);
     close_->setDefault(true);
-    for (QPushButton* b : {copy_, print_, close_}) b->setMinimumHeight(38);
+    // One height for the row, tall enough for the emoji of the labels.
+    ui::pin_row({copy_, print_, close_}, 38);
     buttons->addWidget(copy_);
     buttons->addWidget(print_);
     buttons->addStretch(1);
