@@ -192,6 +192,8 @@ TEST_F(CheckoutPrint, AFailingPrinterNeverUndoesTheSaleNorHoldsTheTillLong) {
         clock.start();
         const CheckoutOutcome out = cash_sale(hands, boxes, seam);
         const auto took = std::chrono::milliseconds(clock.elapsed());
+        RecordProperty(c.missing_queue ? "missing_queue_ms" : "switched_off_ms",
+                       static_cast<int>(took.count()));
 
         EXPECT_TRUE(out.sold);
         ASSERT_TRUE(out.sale.has_value());
