@@ -163,6 +163,7 @@ void create_shared_indexes(Conn& c) {
         CREATE INDEX IF NOT EXISTS idx_stock_mov_reference ON stock_movements(reference_uuid);
         CREATE INDEX IF NOT EXISTS idx_returns_sale ON returns(sale_uuid);
         CREATE INDEX IF NOT EXISTS idx_return_items_sale_item ON return_items(sale_item_uuid);
+        CREATE INDEX IF NOT EXISTS idx_payments_sale ON payments(sale_uuid);
         CREATE INDEX IF NOT EXISTS idx_journal_date ON journal_entries(date);
     )"));
 }
