@@ -64,6 +64,60 @@ TEST(RecoveryCode, AcceptsOnlyThisDeviceFromYesterdayToTomorrow) {
     }
 }
 
+TEST(RecoveryCode, InvisibleMarksPastedWithACodeAreIgnored) {
+    const KeyPair& keys = test_keys();
+    const QString code = recovery::sign_code(keys.private_pem, kDevice, kToday);
+    const QString head = code.left(40), tail = code.mid(40);
+    const auto c = [](char16_t u) { return QString(QChar(u)); };
+    struct Case {
+        const char* name;
+        QString pasted;
+    };
+    const std::vector<Case> cases = {
+        {"left-to-right marks around it", c(0x200E) + code + c(0x200E)},
+        {"a right-to-left mark after it", code + c(0x200F)},
+        {"first-strong isolate from a chat", c(0x2068) + code + c(0x2069)},
+        {"left- and right-to-left isolates", c(0x2066) + head + c(0x2067) + tail + c(0x2069)},
+        {"an embedding and an override", c(0x202B) + head + c(0x202E) + tail + c(0x202C)},
+        {"a no-break space inside", head + c(0x00A0) + tail},
+        {"a zero-width space inside", head + c(0x200B) + tail},
+        {"zero-width joiners", c(0x200D) + head + c(0x200C) + tail},
+        {"a byte-order mark in front", c(0xFEFF) + code},
+        {"a narrow no-break space and a tab", head + c(0x202F) + QStringLiteral("\t") + tail},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_TRUE(recovery::verify_code(keys.public_key, kDevice, k.pasted, kToday));
+    }
+    // Marks are ignored, not characters that count: a visible extra letter
+    // or a look-alike of one still spoils the code.
+    for (const QString& spoiled : {head + QStringLiteral("A") + tail, head + c(0x0410) + tail,
+                                   c(0x200E) + code.left(code.size() - 1) + c(0x200E)})
+        EXPECT_FALSE(recovery::verify_code(keys.public_key, kDevice, spoiled, kToday));
+}
+
+TEST(RecoveryProof, IssuedOnlyForAnAcceptedCodeAndGoodOnce) {
+    const KeyPair& keys = test_keys();
+    const QString code = recovery::sign_code(keys.private_pem, kDevice, kToday);
+    EXPECT_FALSE(recovery::prove_code(keys.public_key, kDevice, QStringLiteral("wrong"), kToday));
+    EXPECT_FALSE(recovery::prove_code(keys.public_key, kDevice, code, kToday.addDays(2)));
+
+    std::optional<recovery::RecoveryProof> proof =
+        recovery::prove_code(keys.public_key, kDevice, code, kToday);
+    ASSERT_TRUE(proof.has_value());
+    recovery::RecoveryProof moved = std::move(*proof);
+    EXPECT_FALSE(recovery::redeem(*proof)) << "the moved-from proof proves nothing";
+    EXPECT_TRUE(recovery::redeem(moved));
+    EXPECT_FALSE(recovery::redeem(moved)) << "a proof is used once";
+
+    // Each accepted check issues its own proof; one used leaves the other good.
+    auto first = recovery::prove_code(keys.public_key, kDevice, code, kToday);
+    auto second = recovery::prove_code(keys.public_key, kDevice, code, kToday);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(recovery::redeem(*second));
+    EXPECT_TRUE(recovery::redeem(*first));
+}
+
 TEST(RecoveryCode, WithoutAUsableKeyNothingIsAccepted) {
     const QString code = recovery::sign_code(test_keys().private_pem, kDevice, kToday);
     for (const QByteArray& key :

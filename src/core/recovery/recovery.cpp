@@ -15,6 +15,9 @@
 #include <QUrlQuery>
 
 #include <cstdio>
+#include <mutex>
+#include <unordered_set>
+#include <utility>
 
 // Build settings, given by CMake as compile definitions of this file only.
 #ifndef DAVO_VENDOR_PHONE
@@ -63,6 +66,61 @@ bool codes_can_be_checked() { return !configured_public_key().isEmpty(); }
 
 bool check_code(const QString& device_id, const QString& code) {
     return verify_code(configured_public_key(), device_id, code, clock_::today_local());
+}
+
+// ---- RecoveryProof -----------------------------------------------------------------
+
+namespace {
+
+// Tickets of the proofs issued and not yet used. A proof is its ticket: one
+// that is not in this set (forged, copied byte for byte, already used) proves
+// nothing.
+std::mutex& tickets_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_set<quint64>& open_tickets() {
+    static std::unordered_set<quint64> tickets;
+    return tickets;
+}
+
+void forget_ticket(quint64 ticket) {
+    if (ticket == 0) return;
+    const std::lock_guard lock(tickets_mutex());
+    open_tickets().erase(ticket);
+}
+
+}  // namespace
+
+RecoveryProof::RecoveryProof(RecoveryProof&& other) noexcept
+    : ticket_(std::exchange(other.ticket_, 0)) {}
+
+RecoveryProof& RecoveryProof::operator=(RecoveryProof&& other) noexcept {
+    if (this != &other) {
+        forget_ticket(ticket_);
+        ticket_ = std::exchange(other.ticket_, 0);
+    }
+    return *this;
+}
+
+RecoveryProof::~RecoveryProof() { forget_ticket(ticket_); }
+
+std::optional<RecoveryProof> prove_code(const QByteArray& public_key, const QString& device_id,
+                                        const QString& code, const QDate& today) {
+    if (!verify_code(public_key, device_id, code, today)) return std::nullopt;
+    const std::lock_guard lock(tickets_mutex());
+    quint64 ticket = 0;
+    while (ticket == 0 || open_tickets().count(ticket))
+        ticket = QRandomGenerator::system()->generate64();
+    open_tickets().insert(ticket);
+    return RecoveryProof(ticket);
+}
+
+bool redeem(RecoveryProof& proof) {
+    const quint64 ticket = std::exchange(proof.ticket_, 0);
+    if (ticket == 0) return false;
+    const std::lock_guard lock(tickets_mutex());
+    return open_tickets().erase(ticket) == 1;
 }
 
 QString device_id_from(const QByteArray& machine_id, const QString& fallback_file) {

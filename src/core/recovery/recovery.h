@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace recovery {
 
@@ -35,6 +36,38 @@ bool codes_can_be_checked();
 
 // The configured key against the local date of the program's clock.
 bool check_code(const QString& device_id, const QString& code);
+
+// ---- proof of a checked code ---------------------------------------------------
+
+// What a password reset with nobody signed in must bring: evidence that a
+// recovery code was checked and accepted. Only prove_code() makes one (its
+// constructor is private), it cannot be copied, and it is good for one reset:
+// the people service uses it up with redeem(). A proof that is never used is
+// forgotten when it is destroyed.
+class RecoveryProof {
+public:
+    RecoveryProof(RecoveryProof&& other) noexcept;
+    RecoveryProof& operator=(RecoveryProof&& other) noexcept;
+    RecoveryProof(const RecoveryProof&) = delete;
+    RecoveryProof& operator=(const RecoveryProof&) = delete;
+    ~RecoveryProof();
+
+private:
+    friend std::optional<RecoveryProof> prove_code(const QByteArray& public_key,
+                                                   const QString& device_id, const QString& code,
+                                                   const QDate& today);
+    friend bool redeem(RecoveryProof& proof);
+    explicit RecoveryProof(quint64 ticket) : ticket_(ticket) {}
+
+    quint64 ticket_ = 0;  // 0 once used or moved from
+};
+
+// Checks `code` as verify_code() does and, when it is accepted, issues a proof.
+std::optional<RecoveryProof> prove_code(const QByteArray& public_key, const QString& device_id,
+                                        const QString& code, const QDate& today);
+// True once for a proof that prove_code() issued and nobody has used yet; the
+// proof is spent either way.
+bool redeem(RecoveryProof& proof);
 
 // ---- the device --------------------------------------------------------------
 

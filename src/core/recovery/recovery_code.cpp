@@ -1,5 +1,7 @@
 #include "core/recovery/recovery_code.h"
 
+#include "core/text/names.h"
+
 #include <QRegularExpression>
 
 #include <openssl/bio.h>
@@ -62,9 +64,17 @@ QString encode_code(const QByteArray& signature) {
 }
 
 QByteArray decode_code(const QString& code) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    QString text = code;
-    text.remove(space);
+    // A code copied from a chat or a mail often carries marks nobody sees: a
+    // no-break space, direction marks and isolates around it, zero-width
+    // spaces or joiners, a byte-order mark. None of them can be part of a
+    // code, so they go like ordinary blanks.
+    QString text;
+    text.reserve(code.size());
+    for (const char32_t c : QStringView(code).toUcs4()) {
+        if (text::is_invisible(c)) continue;
+        if (text.size() > 200) return {};  // far longer than any code
+        text.append(QString::fromUcs4(&c, 1));
+    }
     if (text.isEmpty() || text.size() > 200) return {};
     // Both alphabets are accepted; they differ only in two characters.
     for (QChar& ch : text) {

@@ -27,8 +27,10 @@ QByteArray signed_message(const QString& device_id, const QDate& day);
 
 // Unpadded base64url of a signature.
 QString encode_code(const QByteArray& signature);
-// The signature a typed or pasted code stands for: white space anywhere is
-// ignored, base64url and plain base64 (with or without padding) are read.
+// The signature a typed or pasted code stands for: white space and invisible
+// marks (text::is_invisible: no-break spaces, direction marks and isolates,
+// zero-width spaces and joiners, the byte-order mark) anywhere are ignored;
+// base64url and plain base64 (with or without padding) are read.
 // Empty unless the text decodes to exactly one signature.
 QByteArray decode_code(const QString& code);
 

@@ -2,6 +2,7 @@
 
 #include "core/db/db.h"
 #include "core/errors.h"
+#include "core/recovery/recovery.h"
 #include "core/session/session.h"
 #include "modules/audit/audit.h"
 #include "modules/hr/hr_internal.h"
@@ -16,6 +17,20 @@ const QString kManager = QStringLiteral("manager");
 const QString kMsgUserNotFound = QStringLiteral("المستخدم غير موجود / User not found");
 const QString kMsgUsernameTaken =
     QStringLiteral("اسم المستخدم مستخدم بالفعل / This username is already taken");
+const QString kMsgLastAdminSuspended = QStringLiteral(
+    "لا يمكن إيقاف آخر مدير نظام نشط / The last active administrator cannot be suspended");
+const QString kMsgLastAdminDemoted = QStringLiteral(
+    "لا يمكن تغيير دور آخر مدير نظام نشط / The last active administrator must "
+    "keep the administrator role");
+const QString kMsgSelfSuspended = QStringLiteral(
+    "لا يمكنك إيقاف الحساب الذي سجّلت الدخول به / You cannot suspend the account "
+    "you are signed in with");
+const QString kMsgRecoveryNeeded = QStringLiteral(
+    "تغيير كلمة المرور دون تسجيل الدخول يحتاج رمز استرجاع صالحاً / Setting a "
+    "password without signing in needs a valid recovery code");
+const QString kMsgRecoveryAdminsOnly = QStringLiteral(
+    "رمز الاسترجاع يعيد كلمة مرور مدير النظام فقط / A recovery code sets an "
+    "administrator's password only");
 
 void check_role_name(const QString& role) {
     if (!is_known_role(role))
@@ -35,15 +50,34 @@ struct Target {
     QString username;
     QString full_name;
     QString role;
+    bool is_active = false;
 };
 
 // The user row that an edit works on; deleted users count as missing.
 Target read_target(db::Conn& c, const QString& uuid) {
-    const auto row = c.query_one(QStringLiteral("SELECT username, full_name, role FROM users"
-                                                " WHERE uuid = ? AND coalesce(is_deleted, 0) = 0"),
-                                 {uuid});
+    const auto row = c.query_one(
+        QStringLiteral("SELECT username, full_name, role, coalesce(is_active, 1) AS active"
+                       " FROM users WHERE uuid = ? AND coalesce(is_deleted, 0) = 0"),
+        {uuid});
     if (!row) throw AppError(kMsgUserNotFound);
-    return {row->text("username"), row->text("full_name"), row->text("role")};
+    return {row->text("username"), row->text("full_name"), row->text("role"),
+            row->integer("active") != 0};
+}
+
+// Refuses a change that would take `target` out of the active administrators
+// when no other one is left: without one nobody could manage users again, and
+// a recovery code only sets a password. Runs inside the write transaction, so
+// two administrators demoting each other at once leave one of them.
+void keep_an_administrator(db::Conn& c, const QString& uuid, const Target& target,
+                           const QString& refusal) {
+    if (target.role != kAdmin || !target.is_active) return;
+    const bool another =
+        c.query_one(QStringLiteral("SELECT 1 FROM users WHERE role = 'admin'"
+                                   " AND coalesce(is_active, 1) = 1 AND coalesce(is_deleted, 0) = 0"
+                                   " AND uuid <> ? LIMIT 1"),
+                    {uuid})
+            .has_value();
+    if (!another) throw AppError(refusal);
 }
 
 // The critical entry for a password set by anyone. The entry's user is the
@@ -87,7 +121,10 @@ QString add_user(const QString& username, const QString& password, const QString
         session().require_role(kManager);
         if (role == kAdmin) session().require_role(kAdmin);
     }
-    if (username.trimmed().isEmpty())
+    // Blanks around a name are never meant, and one stored with them could
+    // not sign in: the login screen sends the name trimmed.
+    const QString name = username.trimmed();
+    if (name.isEmpty())
         throw AppError(QStringLiteral("اسم المستخدم مطلوب / A username is required"));
     check_role_name(role);
     check_password_given(password);
@@ -105,7 +142,7 @@ QString add_user(const QString& username, const QString& password, const QString
             c.exec(QStringLiteral("INSERT INTO users (uuid, branch_uuid, username, password_hash,"
                                   " full_name, role, is_active, is_deleted, created_at, updated_at)"
                                   " VALUES (?, ?, ?, ?, ?, ?, 1, 0, ?, ?)"),
-                   {uuid, db::fk(branch_uuid), username, hash, full_name, role, now, now});
+                   {uuid, db::fk(branch_uuid), name, hash, full_name, role, now, now});
         });
     } catch (const DbError& e) {
         detail::rethrow_constraint(e, kMsgUsernameTaken);
@@ -127,6 +164,7 @@ void update_user(const QString& uuid, const QString& full_name, const QString& r
         db::transaction([&](db::Conn& c) {
             target = read_target(c, uuid);
             if (target.role == kAdmin) session().require_role(kAdmin);
+            if (role != kAdmin) keep_an_administrator(c, uuid, target, kMsgLastAdminDemoted);
             const QString now = db::now_iso();
             if (set_password)
                 c.exec(QStringLiteral("UPDATE users SET full_name = ?, role = ?, branch_uuid = ?,"
@@ -146,15 +184,25 @@ void update_user(const QString& uuid, const QString& full_name, const QString& r
     }
 }
 
-void reset_password(const QString& uuid, const QString& password, const QString& reason) {
-    // Logged in: your own password, or an administrator's doing. Nobody logged
-    // in: the recovery dialog, which has checked its recovery code.
-    if (session().is_logged_in() && !is_session_user(uuid)) session().require_role(kAdmin);
+namespace {
+
+// Logged in: your own password, or an administrator's doing. Nobody logged
+// in: only with a proof that a recovery code was just checked, and only for
+// an administrator (the recovery dialog offers no one else).
+void set_password(const QString& uuid, const QString& password, const QString& reason,
+                  recovery::RecoveryProof* proof) {
+    const bool recovering = !session().is_logged_in();
+    if (recovering) {
+        if (!proof || !recovery::redeem(*proof)) throw PermissionError(kMsgRecoveryNeeded);
+    } else if (!is_session_user(uuid)) {
+        session().require_role(kAdmin);
+    }
     check_password_given(password);
     const QString hash = hash_password(password);
 
     const Target target = db::transaction([&](db::Conn& c) {
         Target t = read_target(c, uuid);
+        if (recovering && t.role != kAdmin) throw PermissionError(kMsgRecoveryAdminsOnly);
         c.exec(QStringLiteral("UPDATE users SET password_hash = ?, updated_at = ? WHERE uuid = ?"),
                {hash, db::now_iso(), uuid});
         return t;
@@ -162,11 +210,24 @@ void reset_password(const QString& uuid, const QString& password, const QString&
     log_password_set(uuid, target, reason);
 }
 
+}  // namespace
+
+void reset_password(const QString& uuid, const QString& password, const QString& reason) {
+    set_password(uuid, password, reason, nullptr);
+}
+
+void reset_password(const QString& uuid, const QString& password, const QString& reason,
+                    recovery::RecoveryProof proof) {
+    set_password(uuid, password, reason, &proof);
+}
+
 void set_user_active(const QString& uuid, bool active) {
     session().require_role(kManager);
+    if (!active && is_session_user(uuid)) throw AppError(kMsgSelfSuspended);
     const Target target = db::transaction([&](db::Conn& c) {
         Target t = read_target(c, uuid);
         if (t.role == kAdmin) session().require_role(kAdmin);
+        if (!active) keep_an_administrator(c, uuid, t, kMsgLastAdminSuspended);
         c.exec(QStringLiteral("UPDATE users SET is_active = ?, updated_at = ? WHERE uuid = ?"),
                {active ? 1 : 0, db::now_iso(), uuid});
         return t;

@@ -174,7 +174,8 @@ RecoveryDialog::RecoveryDialog(QWidget* parent, RecoveryOptions options)
     // none is accepted rather than any.
     if (blocking_notice_.isEmpty() && options_.public_key.size() != recovery::PUBLIC_KEY_BYTES)
         blocking_notice_ = QStringLiteral(
-            "⚠️  لا يمكن التحقق من رموز الاسترجاع في هذه النسخة من البرنامج — اتصل "
+            "⚠️  لا يمكن التحقق من رموز الاسترجاع في هذه النسخة من البرنامج — "
+            "اتصل "
             "بالمورّد.\n"
             "Recovery codes cannot be checked on this build — contact your vendor.");
     if (!blocking_notice_.isEmpty()) {
@@ -226,8 +227,11 @@ void RecoveryDialog::set_password() {
                        static_cast<QWidget*>(confirm_), static_cast<QWidget*>(account_)})
         login_ui::mark_field(w, false);
 
-    if (!recovery::verify_code(options_.public_key, options_.device_id, code_->text(),
-                               clock_::today_local())) {
+    // The proof is what lets the people service set a password with nobody
+    // signed in; a rejected code gives none.
+    std::optional<recovery::RecoveryProof> proof = recovery::prove_code(
+        options_.public_key, options_.device_id, code_->text(), clock_::today_local());
+    if (!proof) {
         recovery::code_attempts().record_failure();
         login_ui::mark_field(code_, true);
         if (recovery::code_attempts().locked())
@@ -254,7 +258,7 @@ void RecoveryDialog::set_password() {
     if (uuid.isEmpty()) return fail(QStringLiteral("اختر الحساب / Choose an account"), account_);
 
     try {
-        hr::reset_password(uuid, password, QStringLiteral("recovery code"));
+        hr::reset_password(uuid, password, QStringLiteral("recovery code"), std::move(*proof));
     } catch (const std::exception& e) {
         return fail(QStringLiteral("تعذّر التغيير / Could not change it: ") + error_text(e),
                     nullptr);

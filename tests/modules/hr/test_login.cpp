@@ -45,9 +45,10 @@ protected:
             {QString::fromLatin1(action)});
     }
     // The refusal's message, or "" when login succeeded.
-    static QString refusal(const QString& username, const QString& password) {
+    static QString refusal(const QString& username, const QString& password,
+                           const QString& branch = QString()) {
         try {
-            hr::login(username, password);
+            hr::login(username, password, branch);
         } catch (const PermissionError& e) {
             return e.message();
         }
@@ -70,7 +71,7 @@ TEST_F(Login, RefusalsComeInOrderEachWithAFailedLoginEntry) {
     const std::vector<Case> cases = {
         {QStringLiteral("nobody"), kPw, hr::MSG_NO_SUCH_USER},
         {cashier.username.toUpper(), kPw, hr::MSG_NO_SUCH_USER},  // case matters
-        {QStringLiteral(" ") + cashier.username, kPw, hr::MSG_NO_SUCH_USER},
+        {cashier.username + QStringLiteral("x"), kPw, hr::MSG_NO_SUCH_USER},
         {cashier.username, QStringLiteral("wrong"), hr::MSG_WRONG_PASSWORD},
         {cashier.username, kPw + QStringLiteral(" "), hr::MSG_WRONG_PASSWORD},
         // Only someone who knows the password learns that the account is suspended.
@@ -156,6 +157,74 @@ TEST_F(Login, SessionBranchIsTheChosenOneElseTheUsersElseEmpty) {
         ASSERT_TRUE(session().branch_uuid.has_value());
         EXPECT_EQ(*session().branch_uuid, c.expected);
         hr::logout();
+    }
+}
+
+TEST_F(Login, UsernamesAreMatchedWithoutTheBlanksAroundThem) {
+    const User cashier = testsupport::create_user(QStringLiteral("cashier"));
+    // An account stored with blanks before names were trimmed on the way in.
+    const User legacy = testsupport::create_user(QStringLiteral("viewer"));
+    db::get_connection().exec(QStringLiteral("UPDATE users SET username = ? WHERE uuid = ?"),
+                              {QStringLiteral(" old-name "), legacy.uuid});
+    const struct {
+        QString typed;
+        QString expected_uuid;  // empty: refused as unknown
+    } cases[] = {
+        {QStringLiteral(" ") + cashier.username, cashier.uuid},
+        {cashier.username + QStringLiteral("\t "), cashier.uuid},
+        {QStringLiteral("\u00A0") + cashier.username, cashier.uuid},
+        {QStringLiteral("old-name"), legacy.uuid},
+        {QStringLiteral(" old-name "), legacy.uuid},
+        {QStringLiteral("   "), QString()},
+        {QStringLiteral("old"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        if (c.expected_uuid.isEmpty()) {
+            EXPECT_EQ(refusal(c.typed, kPw), QString::fromUtf16(hr::MSG_NO_SUCH_USER));
+            continue;
+        }
+        EXPECT_EQ(hr::login(c.typed, kPw).uuid, c.expected_uuid);
+        hr::logout();
+    }
+}
+
+TEST_F(Login, AChosenBranchMustBeOpen) {
+    testsupport::login_as(QStringLiteral("admin"));
+    const QString closed = hr::add_branch(QStringLiteral("Closed"), QStringLiteral("CL"));
+    hr::update_branch(closed, QStringLiteral("Closed"), QString(), QString(), QString(), false);
+    const QString removed = hr::add_branch(QStringLiteral("Removed"), QStringLiteral("RM"));
+    db::get_connection().exec(QStringLiteral("UPDATE branches SET is_deleted = 1 WHERE uuid = ?"),
+                              {removed});
+    const QString open = hr::add_branch(QStringLiteral("Open"), QStringLiteral("OP"));
+    testsupport::logout();
+    const User cashier = testsupport::create_user(QStringLiteral("cashier"));
+
+    const struct {
+        const char* name;
+        QString branch;
+        bool accepted;
+    } cases[] = {
+        {"an open branch", open, true},
+        {"the same with blanks around it", QStringLiteral(" ") + open + QStringLiteral(" "), true},
+        {"no such branch", QStringLiteral("00000000-0000-0000-0000-00000000dead"), false},
+        {"a closed branch", closed, false},
+        {"a deleted branch", removed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::get_connection().exec(QStringLiteral("DELETE FROM audit_logs"));
+        if (c.accepted) {
+            hr::login(cashier.username, kPw, c.branch);
+            EXPECT_EQ(session().branch_uuid, open);
+            hr::logout();
+            continue;
+        }
+        EXPECT_EQ(refusal(cashier.username, kPw, c.branch),
+                  QString::fromUtf16(hr::MSG_BRANCH_UNAVAILABLE));
+        EXPECT_FALSE(session().is_logged_in());
+        EXPECT_EQ(entries("login_failed").size(), 1u);
+        EXPECT_TRUE(entries("login").empty());
     }
 }
 

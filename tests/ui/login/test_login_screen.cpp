@@ -111,6 +111,22 @@ TEST_F(LoginScreenTest, RefusalsShowTheirMessageAndNobodyIsSignedIn) {
     }
     EXPECT_EQ(success.count(), 0);
 
+    // A branch closed after the list was shown (from another till) is refused.
+    const QString branch = db::new_uuid();
+    db::get_connection().exec(QStringLiteral("INSERT INTO branches (uuid, name, code, is_active)"
+                                             " VALUES (?, 'Kiosk', 'KSK', 1)"),
+                              {branch});
+    screen->reload_branches();
+    screen->branch()->setCurrentIndex(screen->branch()->findData(branch));
+    db::get_connection().exec(QStringLiteral("UPDATE branches SET is_active = 0 WHERE uuid = ?"),
+                              {branch});
+    screen->username()->setText(cashier.username);
+    screen->password()->setText(pass);
+    screen->sign_in_button()->click();
+    EXPECT_EQ(screen->error_line()->text(), QString::fromUtf16(hr::MSG_BRANCH_UNAVAILABLE));
+    EXPECT_FALSE(session().is_logged_in());
+    EXPECT_EQ(success.count(), 0);
+
     // A failure that is not a refusal gets the general message.
     db::get_connection().exec(QStringLiteral("ALTER TABLE users RENAME TO users_gone"));
     screen->username()->setText(cashier.username);

@@ -139,6 +139,25 @@ TEST_F(Recovery, TodaysYesterdaysAndTomorrowsCodesSetThePassword) {
     EXPECT_EQ(entry->text("severity"), QStringLiteral("critical"));
 }
 
+TEST_F(Recovery, ACodePastedWithInvisibleMarksWorksAndNeverCountsAsWrong) {
+    const QString code = code_for(kToday);
+    const auto c = [](char16_t u) { return QString(QChar(u)); };
+    const std::vector<std::pair<const char*, QString>> pasted = {
+        {"direction marks", c(0x200F) + code + c(0x200E)},
+        {"isolates", c(0x2068) + code + c(0x2069)},
+        {"no-break and zero-width spaces",
+         c(0x00A0) + code.left(20) + c(0x200B) + code.mid(20) + c(0xFEFF)},
+    };
+    for (const auto& [name, text] : pasted) {
+        SCOPED_TRACE(name);
+        auto d = open();
+        fill(*d, text);
+        d->set_button()->click();
+        EXPECT_TRUE(d->was_reset()) << login_ui::shown_text(d->status_label()).toStdString();
+        EXPECT_EQ(recovery::code_attempts().failures(), 0);
+    }
+}
+
 TEST_F(Recovery, ARightCodeStillNeedsAGoodNewPasswordAndAnAccount) {
     const QString code = code_for(kToday);
     struct Case {
