@@ -2,6 +2,7 @@
 
 #include "core/db/db.h"
 #include "core/errors.h"
+#include "core/text/names.h"
 #include "modules/inventory/internal.h"
 
 #include <QRegularExpression>
@@ -30,8 +31,9 @@ QList<Category> list_categories() {
 }
 
 QString add_category(const QString& name, const QString& name_ar, const QString& color) {
-    QString n = name.trimmed();
-    QString ar = name_ar.trimmed();
+    // No direction controls, and a name of invisible characters counts as none.
+    QString n = text::clean_name(name);
+    QString ar = text::clean_name(name_ar);
     if (n.isEmpty()) n = ar;
     if (ar.isEmpty()) ar = n;
     if (n.isEmpty()) throw AppError(msg_name_required());
@@ -51,8 +53,9 @@ void update_category(const QString& uuid, const CategoryChanges& ch) {
         const auto row = c.query_one(
             QStringLiteral("SELECT * FROM categories WHERE uuid = ? AND is_deleted = 0"), {uuid});
         if (!row) throw AppError(msg_category_missing());
-        QString n = ch.name.trimmed();
-        QString ar = ch.name_ar ? ch.name_ar->trimmed() : row->text(QStringLiteral("name_ar"));
+        QString n = text::clean_name(ch.name);
+        QString ar =
+            ch.name_ar ? text::clean_name(*ch.name_ar) : row->text(QStringLiteral("name_ar"));
         if (n.isEmpty()) n = ar;
         if (ar.isEmpty()) ar = n;
         if (n.isEmpty()) throw AppError(msg_name_required());
@@ -88,7 +91,7 @@ QList<Supplier> list_suppliers() {
 }
 
 QString add_supplier(const NewSupplier& s) {
-    const QString name = s.name.trimmed();
+    const QString name = text::clean_name(s.name);
     if (name.isEmpty()) throw AppError(msg_name_required());
     const QString uuid = db::new_uuid();
     const QString now = db::now_iso();

@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/text/fold.h"
+#include "core/text/names.h"
 #include "modules/audit/audit.h"
 #include "modules/inventory/internal.h"
 #include "modules/inventory/stock.h"
@@ -197,8 +198,10 @@ std::optional<Product> get_product_by_sku(const QString& sku) {
 }
 
 QString add_product(const NewProduct& in) {
-    QString name = in.name.trimmed();
-    QString name_ar = in.name_ar.trimmed();
+    // Cleaned names: no direction controls that would reorder a receipt
+    // line, and a name of invisible characters only counts as none.
+    QString name = text::clean_name(in.name);
+    QString name_ar = text::clean_name(in.name_ar);
     if (name.isEmpty()) name = name_ar;
     if (name_ar.isEmpty()) name_ar = name;
     if (name.isEmpty()) throw AppError(msg_name_required());
@@ -259,8 +262,8 @@ void update_product(const QString& uuid, const ProductChanges& ch) {
             QStringLiteral("SELECT * FROM products WHERE uuid = ? AND is_deleted = 0"), {uuid});
         if (!row) throw AppError(msg_product_missing());
         before = Product::from_row(*row);
-        name = ch.name ? ch.name->trimmed() : before.name;
-        name_ar = ch.name_ar ? ch.name_ar->trimmed() : before.name_ar;
+        name = ch.name ? text::clean_name(*ch.name) : before.name;
+        name_ar = ch.name_ar ? text::clean_name(*ch.name_ar) : before.name_ar;
         if (name.isEmpty()) name = name_ar;
         if (name_ar.isEmpty()) name_ar = name;
         if (name.isEmpty()) throw AppError(msg_name_required());

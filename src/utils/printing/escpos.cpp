@@ -1,5 +1,7 @@
 #include "utils/printing/escpos.h"
 
+#include "core/text/names.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -93,6 +95,9 @@ QByteArray encode_cp1256(const QString& s) {
     QByteArray out;
     out.reserve(s.size());
     for (char32_t c : s.toUcs4()) {
+        // A printer lays text out in the order it arrives and knows no
+        // direction controls: the isolates around names would print as "?".
+        if (::text::is_bidi_control(c)) continue;
         if (c < 0x80) {
             out.append(static_cast<char>(c));
             continue;
@@ -110,7 +115,8 @@ QByteArray encode_cp1256(const QString& s) {
 
 QByteArray text(const QString& line, TextEncoding encoding) {
     const QString clean = without_controls(line);
-    return encoding == TextEncoding::utf8 ? clean.toUtf8() : encode_cp1256(clean);
+    return encoding == TextEncoding::utf8 ? ::text::without_bidi_controls(clean).toUtf8()
+                                          : encode_cp1256(clean);
 }
 
 QByteArray raster_image(const raster::MonoImage& image) {

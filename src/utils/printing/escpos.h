@@ -39,9 +39,11 @@ QByteArray text_size(bool double_width, bool double_height);  // GS ! n
 QByteArray line_feed(int count = 1);                          // LF × count
 
 // One line of text without its line feed. Control characters (which would
-// otherwise reach the printer as commands) become blanks. In cp1256 every
+// otherwise reach the printer as commands) become blanks; direction controls
+// (embeddings, overrides, isolates) are left out. In cp1256 every other
 // character the code page lacks becomes one "?".
 QByteArray text(const QString& line, TextEncoding encoding = TextEncoding::cp1256);
+// The text in the Windows Arabic code page, direction controls left out.
 QByteArray encode_cp1256(const QString& s);
 
 // A picture as GS v 0 commands, in bands of at most MAX_BAND_ROWS rows.

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/db/db.h"
 #include "core/settings/settings.h"
+#include "core/text/names.h"
 #include "utils/format/format.h"
 
 #include <QFile>
@@ -21,10 +22,19 @@ QString ar(const char16_t* text) { return QString::fromUtf16(text); }
 // shop-defined method.
 QString payment_label(const QString& method) { return PAYMENT_LABELS.label(method); }
 
-// "2", or "1.425 كغ" for a line sold in a unit.
-QString quantity_text(const SaleItem& item) {
+// The same inside a line of plain text: a shop-defined code is the shop's
+// own text and is isolated like a name.
+QString payment_label_in_text(const QString& method) {
+    return PAYMENT_LABELS.contains(method) ? payment_label(method) : text::isolate(method);
+}
+
+// "2", or "1.425 كغ" for a line sold in a unit. In plain text the unit is
+// isolated: an Arabic unit would otherwise turn the whole line right to left
+// and reverse the order of its figures.
+QString quantity_text(const SaleItem& item, bool isolate_unit = false) {
     QString q = fmt_qty_s(item.quantity);
-    if (!item.unit.trimmed().isEmpty()) q += QLatin1Char(' ') + item.unit.trimmed();
+    const QString unit = item.unit.trimmed();
+    if (!unit.isEmpty()) q += QLatin1Char(' ') + (isolate_unit ? text::isolate(unit) : unit);
     return q;
 }
 
@@ -37,6 +47,9 @@ int char_count(const QString& s) {
     }
     return n;
 }
+
+// Characters a reader sees: direction controls take no room.
+int shown_length(const QString& s) { return char_count(text::without_bidi_controls(s)); }
 
 // The text padded with blanks on both sides to `width` characters; an odd
 // blank goes to the right when the width is even, to the left when it is odd.
@@ -168,16 +181,21 @@ QString build_receipt_text(const Sale& sale, const QHash<QString, QStringList>& 
     if (!store.phone.isEmpty()) lines << centred(store.phone, w);
     lines << ar(u"رقم الفاتورة: ") + sale.sale_number;
     lines << ar(u"التاريخ: ") + fmt_datetime(sale.created_at);
-    if (!sale.cashier_name.isEmpty()) lines << ar(u"الكاشير: ") + sale.cashier_name;
-    if (!sale.customer_name.isEmpty()) lines << ar(u"العميل: ") + sale.customer_name;
+    // Names (and units, and a shop's own payment codes) are isolated in
+    // every line they share with other text: a name holding a right-to-left
+    // override, or an Arabic name at the start of a line, would otherwise
+    // reorder the figures beside it.
+    if (!sale.cashier_name.isEmpty()) lines << ar(u"الكاشير: ") + text::isolate(sale.cashier_name);
+    if (!sale.customer_name.isEmpty()) lines << ar(u"العميل: ") + text::isolate(sale.customer_name);
     lines << dashes;
 
     for (const SaleItem& item : sale.items) {
+        const QString name = text::isolate(item.product_name);
         const QString detail =
             QStringLiteral("%1 x %2 = %3")
-                .arg(quantity_text(item), fmt_num(item.unit_price), fmt_num(item.subtotal));
-        const int blanks = std::max(1, w - char_count(item.product_name) - char_count(detail));
-        lines << item.product_name + QString(blanks, QLatin1Char(' ')) + detail;
+                .arg(quantity_text(item, true), fmt_num(item.unit_price), fmt_num(item.subtotal));
+        const int blanks = std::max(1, w - shown_length(name) - shown_length(detail));
+        lines << name + QString(blanks, QLatin1Char(' ')) + detail;
         if (item.uuid.isEmpty()) continue;
         for (const QString& serial : serials.value(item.uuid))
             lines << QStringLiteral("  IMEI/SN: ") + serial;
@@ -193,7 +211,7 @@ QString build_receipt_text(const Sale& sale, const QHash<QString, QStringList>& 
     lines << equals;
 
     for (const PaymentLine& p : sale.payments)
-        lines << payment_label(p.method) + QStringLiteral(": ") + fmt_num(p.amount);
+        lines << payment_label_in_text(p.method) + QStringLiteral(": ") + fmt_num(p.amount);
     if (sale.change_amount > Money()) lines << ar(u"الفكة: ") + fmt_num(sale.change_amount);
 
     lines << QString() << dashes << centred(footer, w) << dashes << QString();

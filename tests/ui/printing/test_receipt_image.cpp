@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -590,5 +592,163 @@ TEST(RuleTicket, PrepTicketsListWhatTheRuleShows) {
         EXPECT_FALSE(has([](ReceiptCanvas& r) { r.split(u(u"قهوة عربية"), u(u"2 × 10 د.ل")); }))
             << c.what;
         EXPECT_EQ(ink_in_margins(ticket), 0) << c.what;
+    }
+}
+
+// ---- names that try to reorder their neighbours -------------------------------------
+
+namespace {
+
+QString ch(char16_t c) { return QString(QChar(c)); }
+
+// Names a shop's data may carry (typed, pasted or imported before names were
+// cleaned on the way in): direction controls that would run on into the
+// figures after them, and Arabic names that set a line's direction.
+const struct {
+    const char* what;
+    QString name;
+} kHostileNames[] = {
+    {"right-to-left override after the name", QStringLiteral("Tea") + ch(0x202E)},
+    {"override before the name", ch(0x202E) + QStringLiteral("Tea")},
+    {"a stray isolate end, then an override", QStringLiteral("Tea") + ch(0x2069) + ch(0x202E)},
+    {"unclosed right-to-left embedding", QStringLiteral("Tea") + ch(0x202B)},
+    {"unclosed right-to-left isolate", ch(0x2067) + QStringLiteral("Tea")},
+    {"right-to-left mark", QStringLiteral("Tea") + ch(0x200F)},
+    {"Arabic name", u(u"عصير برتقال")},
+    {"Arabic name ending in a number", u(u"عصير 2")},
+};
+
+Sale tea_sale(const QString& name) {
+    Sale s = bare_sale();
+    s.items = {item(u"", u"3", u"12.5", u"37.5")};
+    s.items[0].product_name = name;
+    s.subtotal = s.total_amount = money(u"37.5");
+    s.payments = {{QStringLiteral("cash"), money(u"37.5")}};
+    return s;
+}
+
+// Where each character of `line` from `from` for `count` characters lands
+// when the line is shown as a paragraph of its own (direction from its
+// text), as a text box or an editor would show it. True when every one sits
+// right of the one before: the run reads left to right in the typed order.
+::testing::AssertionResult reads_left_to_right(const QString& line, int from, int count) {
+    QTextLayout layout(line, fonts::print_font(FS_NORMAL, false));
+    QTextOption option;
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine text_line = layout.createLine();
+    text_line.setLineWidth(1e6);
+    layout.endLayout();
+    for (int i = from; i + 1 < from + count; ++i) {
+        const qreal here = text_line.cursorToX(i), next = text_line.cursorToX(i + 1);
+        if (!(next > here))
+            return ::testing::AssertionFailure()
+                   << "character " << i - from << " of the figures is drawn at " << here
+                   << ", the next at " << next;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(HostileNames, ThePlainTextReceiptKeepsTheFiguresInOrder) {
+    const QString figures = QStringLiteral("3 x 12.5 = 37.5");
+    for (const auto& h : kHostileNames) {
+        SCOPED_TRACE(h.what);
+        const QString text = build_receipt_text(tea_sale(h.name), {}, StoreInfo{}, QString());
+        QString line;
+        for (const QString& l : text.split(QLatin1Char('\n')))
+            if (l.endsWith(figures)) line = l;
+        ASSERT_FALSE(line.isEmpty()) << text.toStdString();
+        EXPECT_TRUE(reads_left_to_right(line, line.size() - figures.size(), figures.size()));
+        // The name is still there, and the line is as wide as the others.
+        EXPECT_TRUE(line.contains(QStringLiteral("Tea")) || line.contains(u(u"عصير")));
+        int shown = 0;
+        for (const QChar c : line)
+            if (!(c.unicode() >= 0x202A && c.unicode() <= 0x202E) &&
+                !(c.unicode() >= 0x2066 && c.unicode() <= 0x2069))
+                ++shown;
+        EXPECT_EQ(shown, RECEIPT_TEXT_WIDTH);
+    }
+    // The same for the customer named on the receipt and a shop's own
+    // payment method: the amount after the method keeps its digits in order.
+    Sale sale = tea_sale(QStringLiteral("Tea"));
+    sale.customer_name = QStringLiteral("Ali") + ch(0x202E);
+    sale.payments = {{QStringLiteral("voucher") + ch(0x202E), money(u"37.5")}};
+    const QStringList lines =
+        build_receipt_text(sale, {}, StoreInfo{}, QString()).split(QLatin1Char('\n'));
+    const auto paid = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+        return l.endsWith(u"37.5") && l.contains(u"voucher");
+    });
+    ASSERT_NE(paid, lines.end());
+    EXPECT_TRUE(reads_left_to_right(*paid, paid->size() - 4, 4));
+}
+
+TEST(HostileNames, PicturesDrawTheNameAloneAndTheFiguresAsForAnyName) {
+    const ReceiptCanvas::Columns cols = ReceiptCanvas().columns();
+    const Sale plain = tea_sale(QStringLiteral("Tea"));
+    const QImage plain_receipt = drawn(render_receipt_image(plain));
+    const TicketRule priced{QStringLiteral("Bar"), QStringLiteral("label")};
+    const TicketRule prep{QString(), QStringLiteral("prep"), false, false, true};
+    const QImage plain_priced = drawn(render_rule_ticket(plain, plain.items, priced));
+    const QImage plain_prep = drawn(render_rule_ticket(plain, plain.items, prep));
+    int n = 0;
+    for (const auto& h : kHostileNames) {
+        SCOPED_TRACE(h.what);
+        const Sale sale = tea_sale(h.name);
+        const QImage receipt =
+            drawn(render_receipt_image(sale), QStringLiteral("receipt_hostile_%1").arg(++n));
+        ASSERT_EQ(receipt.height(), plain_receipt.height());
+        // Price, quantity and total columns, and every other line's left
+        // part, exactly as for a plain name; the name has its own column.
+        EXPECT_TRUE(same_columns(receipt, plain_receipt, 0, cols.price + 1));
+        EXPECT_GE(ink_columns(receipt, cols.price + 1, cols.name + 1).first, 0);
+        // Tickets put the figures at the left of the name's line.
+        for (const auto& [rule, plain_ticket] :
+             {std::pair{priced, plain_priced}, std::pair{prep, plain_prep}}) {
+            const QImage ticket = drawn(render_rule_ticket(sale, sale.items, rule));
+            ASSERT_EQ(ticket.height(), plain_ticket.height()) << rule.layout.toStdString();
+            EXPECT_TRUE(same_columns(ticket, plain_ticket, 0, PAPER_WIDTH / 2))
+                << rule.layout.toStdString();
+            EXPECT_EQ(ink_in_margins(ticket), 0);
+        }
+    }
+}
+
+// Arabic must come out joined: a font or text engine that falls back to
+// letters drawn one by one prints a word no customer can read. The same
+// letters kept apart by zero-width non-joiners are the unjoined picture to
+// compare with.
+TEST(ReceiptImage, ArabicLettersAreDrawnJoined) {
+    const QString word = u(u"عصير");
+    QString apart;
+    for (const QChar c : word) apart += (apart.isEmpty() ? QString() : ch(0x200C)) + c;
+    const ReceiptCanvas::Columns cols = ReceiptCanvas().columns();
+    const struct {
+        const char* what;
+        std::function<void(ReceiptCanvas&, const QString&)> draw;
+        int from, to;  // the columns where the word is drawn
+    } places[] = {
+        {"centred line", [](ReceiptCanvas& c, const QString& t) { c.center(t); }, 0, PAPER_WIDTH},
+        {"split label", [](ReceiptCanvas& c, const QString& t) { c.split(t, "5"); },
+         PAPER_WIDTH / 2, PAPER_WIDTH},
+        {"item name",
+         [](ReceiptCanvas& c, const QString& t) { c.table_row("1", t, "5", "1", "5"); },
+         cols.price + 1, cols.name + 1},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.what);
+        const QImage joined = line_alone([&](ReceiptCanvas& c) { p.draw(c, word); });
+        const QImage isolated = line_alone([&](ReceiptCanvas& c) { p.draw(c, apart); });
+        ASSERT_EQ(joined.height(), isolated.height());
+        EXPECT_FALSE(same_columns(joined, isolated, 0, PAPER_WIDTH));
+        // Joined letters sit closer: the word takes less room than its
+        // letters' separate forms side by side.
+        const auto [j_first, j_last] = ink_columns(joined, p.from, p.to);
+        const auto [i_first, i_last] = ink_columns(isolated, p.from, p.to);
+        ASSERT_GE(j_first, 0);
+        EXPECT_LT(j_last - j_first, i_last - i_first);
     }
 }

@@ -78,6 +78,12 @@ TEST(EscPos, TextIsEncodedForTheArabicCodePageOrUtf8) {
          escpos::TextEncoding::cp1256, "A p  d B"},
         {"controls become blanks in UTF-8", QString::fromLatin1("x\x1d\x56\x41y", 5),
          escpos::TextEncoding::utf8, "x VAy"},
+        // The isolates around names in a receipt line mean nothing to a
+        // printer: left out, not printed as "?". Marks the code page has stay.
+        {"direction controls left out", QStringLiteral("\u2068Tea\u202E\u2069 1 x 2 = 2\u200F"),
+         escpos::TextEncoding::cp1256, QByteArray("Tea 1 x 2 = 2") + hex("fe")},
+        {"direction controls left out in UTF-8", QStringLiteral("\u2066a\u202Bb\u2069"),
+         escpos::TextEncoding::utf8, "ab"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(escpos::text(c.text, c.encoding).toHex(), c.expected.toHex()) << c.what;

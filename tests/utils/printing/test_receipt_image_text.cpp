@@ -24,6 +24,9 @@ Money money(const char16_t* s) { return Money::parse(QStringView(s)).value(); }
 Qty qty(const char16_t* s) { return Qty::parse(QStringView(s)).value(); }
 QString u(const char16_t* s) { return QString::fromUtf16(s); }
 QString blanks(int n) { return QString(n, QLatin1Char(' ')); }
+// A name as lines shared with other text carry it: between FIRST STRONG
+// ISOLATE and POP DIRECTIONAL ISOLATE, which take no room.
+QString iso(const QString& s) { return QChar(0x2068) + s + QChar(0x2069); }
 
 SaleItem item(const QString& name, const char16_t* q, const char16_t* price,
               const char16_t* subtotal, const char16_t* unit = u"") {
@@ -87,14 +90,15 @@ TEST(ReceiptText, WholeReceiptLineByLine) {
         blanks(16) + QStringLiteral("0912345678") + blanks(16),
         u(u"رقم الفاتورة: MAIN-2026-00042"),
         u(u"التاريخ: 15/06/2026  10:30"),
-        u(u"الكاشير: Sara"),
-        u(u"العميل: محمد علي"),
+        u(u"الكاشير: ") + iso(QStringLiteral("Sara")),
+        u(u"العميل: ") + iso(u(u"محمد علي")),
         dash,
-        u(u"قهوة عربية") + blanks(22) + QStringLiteral("2 x 5 = 10"),
-        QStringLiteral("Green Tea") + blanks(20) + QStringLiteral("1 x 3.5 = 3.5"),
+        iso(u(u"قهوة عربية")) + blanks(22) + QStringLiteral("2 x 5 = 10"),
+        iso(QStringLiteral("Green Tea")) + blanks(20) + QStringLiteral("1 x 3.5 = 3.5"),
         QStringLiteral("  IMEI/SN: 356938035643809"),
         QStringLiteral("  IMEI/SN: 356938035643817"),
-        u(u"جبنة بيضاء") + blanks(12) + u(u"1.425 كغ x 12 = 17.1"),
+        iso(u(u"جبنة بيضاء")) + blanks(12) + QStringLiteral("1.425 ") + iso(u(u"كغ")) +
+            QStringLiteral(" x 12 = 17.1"),
         dash,
         u(u"المجموع الفرعي: 30.6"),
         u(u"الخصم: -1.6"),
@@ -103,7 +107,7 @@ TEST(ReceiptText, WholeReceiptLineByLine) {
         u(u"الإجمالي: 30.45 د.ل"),
         eq,
         u(u"نقد: 20"),
-        QStringLiteral("gift_card: 15.45"),
+        iso(QStringLiteral("gift_card")) + QStringLiteral(": 15.45"),
         u(u"الفكة: 5"),
         QString(),
         dash,
@@ -131,7 +135,7 @@ TEST(ReceiptText, OptionalLinesAreLeftOutAndTheCurrencyFollowsTheShop) {
         u(u"رقم الفاتورة: MAIN-2026-00001"),
         u(u"التاريخ: "),
         QString(20, QLatin1Char('-')),
-        QStringLiteral("Bread") + blanks(6) + QStringLiteral("1 x 1 = 1"),
+        iso(QStringLiteral("Bread")) + blanks(6) + QStringLiteral("1 x 1 = 1"),
         QString(20, QLatin1Char('-')),
         u(u"المجموع الفرعي: 1"),
         QString(20, QLatin1Char('=')),
@@ -160,7 +164,7 @@ TEST(ReceiptText, NameAndDetailAreSeparatedByAtLeastOneBlank) {
             sale.items = {item(name, u"1", u"2", u"2")};
             const QStringList lines = build_receipt_text(sale, {}, StoreInfo{}, default_footer())
                                           .split(QLatin1Char('\n'));
-            const QString expected = name + blanks(c.blanks) + QStringLiteral("1 x 2 = 2");
+            const QString expected = iso(name) + blanks(c.blanks) + QStringLiteral("1 x 2 = 2");
             EXPECT_TRUE(lines.contains(expected)) << c.name_length;
         }
     }
@@ -200,12 +204,13 @@ TEST_F(ReceiptTextShop, ListsSerialsSoldOnEachLineInTheOrderAttached) {
     sale.items << without_uuid;
 
     const QStringList lines = build_receipt_text(sale).split(QLatin1Char('\n'));
-    const int phone =
-        lines.indexOf(QStringLiteral("Phone X") + blanks(21) + QStringLiteral("2 x 900 = 1800"));
+    const int phone = lines.indexOf(iso(QStringLiteral("Phone X")) + blanks(21) +
+                                    QStringLiteral("2 x 900 = 1800"));
     ASSERT_GE(phone, 0);
-    EXPECT_EQ(lines.mid(phone + 1, 3),
-              (QStringList{QStringLiteral("  IMEI/SN: IMEI-A"), QStringLiteral("  IMEI/SN: IMEI-B"),
-                           QStringLiteral("Case") + blanks(27) + QStringLiteral("1 x 10 = 10")}));
+    EXPECT_EQ(
+        lines.mid(phone + 1, 3),
+        (QStringList{QStringLiteral("  IMEI/SN: IMEI-A"), QStringLiteral("  IMEI/SN: IMEI-B"),
+                     iso(QStringLiteral("Case")) + blanks(27) + QStringLiteral("1 x 10 = 10")}));
     EXPECT_EQ(lines.filter(QStringLiteral("IMEI/SN")).size(), 2);
 }
 
