@@ -12,6 +12,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// These labels show names and figures that come from the shop's data (a
+// product, a customer, a branch): such text is shown as typed, never read as
+// markup that could load a picture or restyle the screen.
+QLabel* plain_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+}  // namespace
+
 BrandLogo::BrandLogo(int size, const QString& text, bool show_icon, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
@@ -29,7 +43,7 @@ BrandLogo::BrandLogo(int size, const QString& text, bool show_icon, QWidget* par
             row->addWidget(icon_);
         }
     }
-    text_ = new QLabel(text, this);
+    text_ = plain_label(text, this);
     text_->setObjectName(QStringLiteral("brand_text"));
     text_->setStyleSheet(
         QStringLiteral("color:#4F7EFF; font-weight:bold; font-size:%1px;").arg(std::max(16, size)));
@@ -45,20 +59,20 @@ StatCard::StatCard(const QString& label, const QString& value, const QString& ic
     box->setSpacing(4);
 
     auto* top = new QHBoxLayout();
-    auto* label_widget = new QLabel(label, this);
+    auto* label_widget = plain_label(label, this);
     label_widget->setObjectName(QStringLiteral("stat_card_label"));
     top->addWidget(label_widget);
     top->addStretch();
-    auto* icon_widget = new QLabel(icon, this);
+    auto* icon_widget = plain_label(icon, this);
     icon_widget->setStyleSheet(QStringLiteral("color:%1; font-size:18px;").arg(accent));
     top->addWidget(icon_widget);
     box->addLayout(top);
 
-    value_ = new QLabel(value, this);
+    value_ = plain_label(value, this);
     value_->setObjectName(QStringLiteral("stat_card_value"));
     value_->setStyleSheet(QStringLiteral("color:%1;").arg(accent));
     box->addWidget(value_);
-    sub_ = new QLabel(this);
+    sub_ = plain_label(QString(), this);
     sub_->setObjectName(QStringLiteral("stat_card_sub"));
     box->addWidget(sub_);
 }
@@ -107,11 +121,11 @@ PageTitle::PageTitle(const QString& title, const QString& subtitle, QWidget* par
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 12);
     box->setSpacing(2);
-    title_ = new QLabel(title, this);
+    title_ = plain_label(title, this);
     title_->setObjectName(QStringLiteral("page_title"));
     box->addWidget(title_);
     if (!subtitle.isEmpty()) {
-        subtitle_ = new QLabel(subtitle, this);
+        subtitle_ = plain_label(subtitle, this);
         subtitle_->setObjectName(QStringLiteral("page_subtitle"));
         box->addWidget(subtitle_);
     }
@@ -123,7 +137,9 @@ Divider::Divider(QWidget* parent) : QFrame(parent) {
     setStyleSheet(QStringLiteral("background:#2D3148; border:none;"));
 }
 
-Badge::Badge(const QString& text, const QString& style, QWidget* parent) : QLabel(text, parent) {
+Badge::Badge(const QString& text, const QString& style, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
     setObjectName(style);
     setAlignment(Qt::AlignCenter);
 }

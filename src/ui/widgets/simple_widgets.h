@@ -1,7 +1,8 @@
 #pragma once
 
 // Small building blocks the screens share. Each takes its look from the
-// application style sheet through its object name.
+// application style sheet through its object name. Their labels show plain
+// text: names from the shop's data appear as typed, never as markup.
 
 #include <QHBoxLayout>
 #include <QLabel>
