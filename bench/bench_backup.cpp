@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/db/db.h"
 #include "core/db/schema.h"
+#include "core/session/session.h"
 #include "modules/backup/backup.h"
 
 #include <QCoreApplication>
@@ -139,7 +140,12 @@ void BM_RestoreBackup(benchmark::State& state) {
     shop();
     clear_backups();
     const QString archive = backup::create_backup().path;
+    User manager;  // restoring is a manager's operation
+    manager.uuid = QStringLiteral("bench-manager");
+    manager.username = manager.full_name = manager.role = QStringLiteral("manager");
+    session().start(manager);
     for (auto _ : state) backup::restore_backup(archive);
+    session().end();
     clear_backups();
 }
 BENCHMARK(BM_RestoreBackup)->Unit(benchmark::kSecond)->Iterations(3);

@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
 #include "app/app_shell.h"
+#include "app/rescue_dialog.h"
 #include "core/config.h"
 #include "core/db/schema.h"
+#include "core/errors.h"
 #include "core/settings/settings.h"
 #include "platform/platform.h"
 #include "ui/widgets/sizing.h"
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -62,18 +63,92 @@ QString bootstrap_failure_text(const QString& error) {
            config::paths().db_path + QStringLiteral("\n") + error;
 }
 
-bool open_database(bool show_message_box) {
+namespace {
+
+RescueChooser g_rescue_chooser;
+
+void say(const char* area, const QString& text) {
+    std::fprintf(stdout, "[%s] %s\n", area, text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString error_text(const std::exception& e) {
+    if (const auto* a = dynamic_cast<const AppError*>(&e)) return a->message();
+    if (const auto* d = dynamic_cast<const DbError*>(&e)) return d->message();
+    return QString::fromUtf8(e.what());
+}
+
+std::optional<QString> ask_owner(const QString& message,
+                                 const std::vector<backup::BackupRecord>& backups) {
+    if (g_rescue_chooser) return g_rescue_chooser(message, backups);
+    DatabaseRescueDialog dialog(message, backups);
+    dialog.exec();
+    return dialog.chosen_path();
+}
+
+// The newest backups, when the database file is one a restore may replace
+// before anybody signs in; nothing otherwise (a locked or read-only file is
+// no reason to replace the shop's data).
+std::vector<backup::BackupRecord> rescue_candidates() {
     try {
-        db::init_db();
-        return true;
+        if (!backup::rescue_restore_allowed()) return {};
+        std::vector<backup::BackupRecord> all = backup::list_backups();
+        if (all.size() > static_cast<std::size_t>(RESCUE_BACKUPS_SHOWN))
+            all.resize(RESCUE_BACKUPS_SHOWN);
+        return all;
     } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
-        std::fprintf(stdout, "[database] %s\n", error.toUtf8().constData());
-        std::fflush(stdout);
-        if (show_message_box)
-            QMessageBox::critical(nullptr, QStringLiteral("Davo — قاعدة البيانات / Database"),
-                                  bootstrap_failure_text(error));
+        say("backup", QStringLiteral("backups not offered: ") + error_text(e));
+        return {};
+    }
+}
+
+// Shows the failure and lets the owner restore a backup. True once one was
+// restored; false when the owner quit or there was nothing to offer.
+bool offer_rescue(const QString& failure) {
+    const std::vector<backup::BackupRecord> offered = rescue_candidates();
+    if (offered.empty()) {
+        ask_owner(failure, offered);  // the message and the way out only
         return false;
+    }
+    QString message = failure;
+    for (;;) {
+        const std::optional<QString> chosen = ask_owner(message, offered);
+        if (!chosen) return false;
+        try {
+            const backup::RestoreResult done = backup::restore_backup(*chosen);
+            say("backup", QStringLiteral("restored ") + *chosen);
+            if (!done.notice.isEmpty()) say("backup", done.notice);
+            return true;
+        } catch (const std::exception& e) {
+            say("backup", QStringLiteral("restore of %1 failed: %2").arg(*chosen, error_text(e)));
+            // Restored data whose pictures could not all be copied is a
+            // database that works again: start-up tries it.
+            if (!backup::rescue_restore_allowed()) return true;
+            message = QStringLiteral(
+                          "تعذّرت استعادة النسخة الاحتياطية / The backup could not be "
+                          "restored:\n") +
+                      error_text(e);
+        }
+    }
+}
+
+}  // namespace
+
+void set_rescue_chooser(RescueChooser chooser) { g_rescue_chooser = std::move(chooser); }
+
+bool open_database(bool interactive) {
+    for (;;) {
+        QString error;
+        try {
+            db::init_db();
+            return true;
+        } catch (const std::exception& e) {
+            error = error_text(e);
+        }
+        say("database", error);
+        // A restored backup goes through the bootstrap again before start-up
+        // goes on.
+        if (!interactive || !offer_rescue(bootstrap_failure_text(error))) return false;
     }
 }
 

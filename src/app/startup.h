@@ -3,10 +3,14 @@
 // The start-up sequence, one step after another. Steps owned by services that
 // arrive later are hooks: an empty hook is skipped, never imitated.
 
+#include "modules/backup/backup.h"
+
 #include <QFont>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QApplication;
 
@@ -30,9 +34,22 @@ bool create_folders();
 void prepare_application(QApplication& app);
 // The font the program asks for, with fallbacks where "Segoe UI" is missing.
 QFont application_font();
-// Step 6: the database. On failure shows the bilingual message, prints
-// "[database] ..." and returns false.
-bool open_database(bool show_message_box = true);
+// Step 6: the database. A failure prints "[database] ..."; with `interactive`
+// the owner then sees the bilingual message and, when the file can no longer
+// be used and backups exist, the newest of them to restore one and go on.
+// Returns false when the database stays closed (the owner quit).
+bool open_database(bool interactive = true);
+
+// How many of the newest backups start-up offers.
+inline constexpr int RESCUE_BACKUPS_SHOWN = 5;
+// Asks the owner what to do about a database that does not open: the path of
+// one of `backups` (newest first) to restore, or nothing to quit. `message`
+// is the failure, or why the last restore was refused. With no backups to
+// offer it only shows the message.
+using RescueChooser = std::function<std::optional<QString>(
+    const QString& message, const std::vector<backup::BackupRecord>& backups)>;
+// Replaces the dialog that asks (tests); an empty chooser puts it back.
+void set_rescue_chooser(RescueChooser chooser);
 // The text shown when the database cannot be opened or upgraded.
 QString bootstrap_failure_text(const QString& error);
 // Steps 7-10 as far as their services exist; false ends the process (exit 0).

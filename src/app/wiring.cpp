@@ -2,9 +2,12 @@
 
 #include "app/startup.h"
 #include "core/i18n/i18n.h"
+#include "core/profiles/profiles.h"
 #include "modules/backup/backup.h"
 #include "modules/crm/subscribers.h"
+#include "modules/inventory/categories.h"
 #include "modules/printing/printers.h"
+#include "modules/treasury/subscribers.h"
 #include "ui/login/first_run_dialog.h"
 #include "ui/main_window/main_window.h"
 #include "ui/theme/theme.h"
@@ -17,6 +20,7 @@ void install_service_hooks() {
     Hooks& h = hooks();
     // The pre-upgrade snapshot of the bootstrap goes through the backup service.
     backup::install_hooks();
+    install_catalog_hook();
     h.auto_daily_backup = [] { backup::auto_daily_backup(); };
     h.load_language = i18n::load_language_at_startup;
     // No user yet: the owner creates the first administrator, or the program ends.
@@ -28,9 +32,17 @@ void install_service_hooks() {
     // spooler and the listing command when it is empty.
     // The services that listen to events register when the main window is
     // built, in the order their handlers must run: accounting, customers,
-    // treasury (accounting and treasury join as they land).
-    MainWindow::set_event_services_loader([] { crm::register_subscribers(); });
+    // treasury (accounting joins as it lands).
+    MainWindow::set_event_services_loader([] {
+        crm::register_subscribers();
+        treasury::register_subscribers();
+    });
     printers::set_system_printer_source([] { return QPrinterInfo::availablePrinterNames(); });
+}
+
+void install_catalog_hook() {
+    const inventory::CategorySeedHook catalog = inventory::category_seed_hook();
+    profiles::set_category_hook({catalog.list_categories, catalog.add_category});
 }
 
 }  // namespace startup

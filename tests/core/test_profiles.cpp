@@ -1,8 +1,10 @@
 // Business profiles: what applying one stores and seeds, and what it never touches.
 
 #include "core/db/db.h"
+#include "core/errors.h"
 #include "core/i18n/i18n.h"
 #include "core/profiles/profiles.h"
+#include "core/session/session.h"
 #include "core/settings/settings.h"
 #include "modules/inventory/categories.h"
 
@@ -34,7 +36,24 @@ QString stored(const QString& key) {
     return c.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key}).toString();
 }
 
-class Profiles : public ShopTest {};
+// The catalogue as the program's wiring hands it to the profiles.
+profiles::CategoryHook catalogue() {
+    const inventory::CategorySeedHook h = inventory::category_seed_hook();
+    return {h.list_categories, h.add_category};
+}
+
+class Profiles : public ShopTest {
+protected:
+    void SetUp() override {
+        ShopTest::SetUp();
+        profiles::set_category_hook(catalogue());
+    }
+    void TearDown() override {
+        profiles::set_category_hook({});
+        session().end();
+        ShopTest::TearDown();
+    }
+};
 
 TEST_F(Profiles, RestaurantOnAFreshShop) {
     EXPECT_FALSE(profiles::is_applied());
@@ -122,7 +141,7 @@ TEST_F(Profiles, UnknownIdIsGeneralAndWithoutSeedNothingIsAdded) {
 }
 
 TEST_F(Profiles, CategorySeedingFailuresAreSkippedNotFatal) {
-    inventory::CategorySeedHook broken_read = inventory::category_seed_hook();
+    profiles::CategoryHook broken_read = catalogue();
     broken_read.list_categories = []() -> QList<std::pair<QString, QString>> {
         throw DbError(5, QStringLiteral("database is locked"));
     };
@@ -131,15 +150,84 @@ TEST_F(Profiles, CategorySeedingFailuresAreSkippedNotFatal) {
     EXPECT_EQ(caps_on(), (QStringList{"cap_batches"}));
     EXPECT_TRUE(profiles::is_applied());
 
-    inventory::CategorySeedHook flaky = inventory::category_seed_hook();
+    profiles::CategoryHook flaky = catalogue();
     const auto add = flaky.add_category;
     flaky.add_category = [add](const QString& name, const QString& name_ar) {
         if (name == u"Painkillers") throw AppError(QStringLiteral("refused"));
-        return add(name, name_ar);
+        add(name, name_ar);
     };
     profiles::apply(QStringLiteral("pharmacy"), true, flaky);
     EXPECT_EQ(arabic_names().size(), 7);
     EXPECT_FALSE(arabic_names().contains(QStringLiteral("مسكنات")));
+}
+
+TEST_F(Profiles, WithoutTheCatalogueHookOnlyCategoriesAreLeftOut) {
+    profiles::set_category_hook({});
+    testing::internal::CaptureStdout();
+    profiles::apply(QStringLiteral("restaurant"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("categories not seeded"), std::string::npos) << out;
+    EXPECT_TRUE(arabic_names().isEmpty());
+    EXPECT_EQ(caps_on(), (QStringList{"cap_recipes", "cap_tables"}));
+    EXPECT_TRUE(profiles::is_applied());
+}
+
+// A user of `role` as the session holds it (roles are what the check reads).
+void sign_in(const QString& role) {
+    User u;
+    u.uuid = QStringLiteral("user-") + role;
+    u.username = u.full_name = u.role = role;
+    session().start(u);
+}
+
+void add_users(int count) {
+    db::transaction([&](db::Conn& c) {
+        for (int i = 0; i < count; ++i)
+            c.exec(QStringLiteral("INSERT INTO users (uuid, username, password_hash, full_name,"
+                                  " role) VALUES (?, ?, 'x', 'Owner', 'admin')"),
+                   {db::new_uuid(), QStringLiteral("owner%1").arg(i)});
+    });
+}
+
+TEST_F(Profiles, OnlyManagersChangeTheKindOfShopExceptAtTheFirstRun) {
+    struct Case {
+        const char* what;
+        QString role;  // empty: nobody signed in
+        int users;
+        bool applied_before;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"viewer", "viewer", 2, true, false},
+        {"cashier", "cashier", 2, true, false},
+        {"manager", "manager", 2, true, true},
+        {"admin", "admin", 2, true, true},
+        {"first run: no user yet", "", 0, false, true},
+        {"first run: the owner just created", "", 1, false, true},
+        {"signed out, profile already chosen", "", 1, true, false},
+        {"signed out, a shop with several users", "", 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session().end();
+        db::get_connection().exec(QStringLiteral("DELETE FROM users"));
+        add_users(c.users);
+        save_setting(QStringLiteral("business_type"), QStringLiteral("general"));
+        save_setting(QStringLiteral("cap_tables"), QStringLiteral("0"));
+        save_setting(QStringLiteral("profile_applied"),
+                     c.applied_before ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!c.role.isEmpty()) sign_in(c.role);
+
+        if (c.allowed) {
+            EXPECT_NO_THROW(profiles::apply(QStringLiteral("restaurant"), false));
+            EXPECT_EQ(profiles::current(), QStringLiteral("restaurant"));
+        } else {
+            EXPECT_THROW(profiles::apply(QStringLiteral("restaurant"), false), PermissionError);
+            // Refused before anything was stored.
+            EXPECT_EQ(profiles::current(), QStringLiteral("general"));
+            EXPECT_FALSE(get_settings()->cap_tables);
+        }
+    }
 }
 
 TEST_F(Profiles, VocabularyFailureReachesTheCaller) {

@@ -495,6 +495,12 @@ void close_idle_connections() {
         for (sqlite3* h : list) sqlite3_close_v2(h);
 }
 
+void forget_file(const QString& path) {
+    close_idle_connections();
+    std::lock_guard lock(g_journal_mutex);
+    g_journal_done.remove(path);
+}
+
 void set_shared_data_folder(bool shared) {
     close_idle_connections();  // their journal mode was chosen for the old setting
     g_shared_folder = shared;
@@ -508,6 +514,10 @@ JournalPolicy journal_policy_for(const QString& db_path) {
     if (platform::is_network_path(db_path)) return JournalPolicy::Delete;
     const QString folder = QFileInfo(db_path).absolutePath();
     return platform::is_network_path(folder) ? JournalPolicy::Delete : JournalPolicy::Wal;
+}
+
+bool is_damage(const DbError& e) {
+    return e.code() == SQLITE_NOTADB || e.code() == SQLITE_CORRUPT;
 }
 
 QVariant fk(const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); }

@@ -167,6 +167,10 @@ private:
     bool pooled_ = false;  // goes back to the idle pool when closed
 };
 
+// True for the errors of a file that is no sound database: not a database at
+// all, or malformed. Busy, locked and I/O errors are not.
+bool is_damage(const DbError& e);
+
 // Binds an empty foreign key (or an empty unique code such as a barcode) as NULL.
 QVariant fk(const QString& value);
 
@@ -195,6 +199,10 @@ void set_shared_data_folder(bool shared);
 void set_pooling(bool enabled);
 // Closes every idle connection (before a database file is replaced or removed).
 void close_idle_connections();
+// After a database file was replaced on disk: closes every idle connection and
+// forgets how `path`'s journal was set up, so the next connection opens the
+// new file and sets its journal up again.
+void forget_file(const QString& path);
 
 // Opens `path` with the connection pragmas in force. get_connection() is this
 // on DB_PATH.

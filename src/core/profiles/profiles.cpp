@@ -2,13 +2,14 @@
 
 #include "core/db/db.h"
 #include "core/i18n/i18n.h"
+#include "core/session/session.h"
 #include "core/settings/settings.h"
-#include "modules/inventory/categories.h"
 
 #include <QSet>
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace profiles {
 
@@ -22,6 +23,14 @@ const QStringList CAPABILITIES = {
 const QStringList SHIPPED = CAPABILITIES;
 
 namespace {
+
+std::mutex g_hook_mutex;
+CategoryHook g_category_hook;
+
+CategoryHook installed_category_hook() {
+    std::lock_guard lock(g_hook_mutex);
+    return g_category_hook;
+}
 
 QString s(const char16_t* text) { return QString::fromUtf16(text); }
 
@@ -132,11 +141,12 @@ void say(const QString& line) {
 // Adds the profile's categories whose Arabic name is not shown yet. Seeding is
 // a convenience: a category that cannot be added is left out, and when the
 // existing ones cannot be read nothing is added (better than duplicates).
-void seed_categories(const Profile& profile, const inventory::CategorySeedHook& catalog) {
+void seed_categories(const Profile& profile, const CategoryHook& catalog) {
     if (profile.categories.empty()) return;
     QSet<QString> shown;
     try {
-        if (!catalog.list_categories) throw std::runtime_error("no catalogue");
+        if (!catalog.list_categories || !catalog.add_category)
+            throw std::runtime_error("no catalogue hook installed");
         for (const auto& [name, name_ar] : catalog.list_categories())
             shown.insert(name_ar.trimmed().isEmpty() ? name.trimmed() : name_ar.trimmed());
     } catch (const std::exception& e) {
@@ -173,6 +183,25 @@ void seed_terms(const Profile& profile) {
                    {t.key, t.ar, t.en, now});
     });
     i18n::i18n_manager().reload_term_overrides();
+}
+
+// The kind of shop is a manager's choice. The first-run setup runs before
+// anybody can sign in: it creates the owner's account, then applies the
+// chosen profile, so "no user yet, or only that first one while no profile
+// has been applied" is the first run.
+void check_may_apply() {
+    if (session().is_logged_in()) {
+        session().require_role(QStringLiteral("manager"));
+        return;
+    }
+    db::Conn c = db::get_connection();
+    const qint64 users =
+        c.scalar(QStringLiteral("SELECT count(*) FROM users WHERE coalesce(is_deleted, 0) = 0"))
+            .toLongLong();
+    c.close();
+    const bool applied = get_settings()->profile_applied;
+    if (users == 0 || (users == 1 && !applied)) return;
+    session().require_role(QStringLiteral("manager"));  // throws: nobody is signed in
 }
 
 }  // namespace
@@ -221,11 +250,17 @@ QMap<QString, bool> capabilities() {
     };
 }
 
-void apply(const QString& profile_id, bool seed) {
-    apply(profile_id, seed, inventory::category_seed_hook());
+void set_category_hook(CategoryHook hook) {
+    std::lock_guard lock(g_hook_mutex);
+    g_category_hook = std::move(hook);
 }
 
-void apply(const QString& profile_id, bool seed, const inventory::CategorySeedHook& catalog) {
+void apply(const QString& profile_id, bool seed) {
+    apply(profile_id, seed, installed_category_hook());
+}
+
+void apply(const QString& profile_id, bool seed, const CategoryHook& catalog) {
+    check_may_apply();
     const Profile& profile = profile_or_general(profile_id);
     save_setting(QStringLiteral("business_type"), profile.id);
     // Exactly the profile's set: whatever it does not list is switched off.

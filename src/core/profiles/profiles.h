@@ -11,15 +11,14 @@
 //   profiles::apply("restaurant");         // first-run setup, Settings
 //   if (get_settings()->cap_tables) ...    // everywhere else
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
 #include <vector>
-
-namespace inventory {
-struct CategorySeedHook;
-}
 
 namespace profiles {
 
@@ -64,6 +63,16 @@ bool is_applied();
 // Each capability setting with its current flag.
 QMap<QString, bool> capabilities();
 
+// How the profiles reach the catalogue to seed categories: the existing
+// categories as (name, Arabic name), and a way to add one. The catalogue
+// lives in a service above this layer, so the program installs the hook at
+// start-up; without one, category seeding is skipped (and logged).
+struct CategoryHook {
+    std::function<QList<std::pair<QString, QString>>()> list_categories;
+    std::function<void(const QString& name, const QString& name_ar)> add_category;
+};
+void set_category_hook(CategoryHook hook);
+
 // Sets the shop up as that profile (an unknown id counts as "general"):
 // stores the type and exactly the profile's capabilities and, with `seed`,
 // adds its missing categories and its vocabulary terms that have no row yet.
@@ -71,9 +80,13 @@ QMap<QString, bool> capabilities();
 // profile again adds nothing. A category that cannot be added is skipped and
 // unreadable categories skip category seeding; failures to store a setting
 // or the vocabulary reach the caller.
+//
+// Needs a manager (PermissionError), except during the first-run setup:
+// nobody signed in, and the shop has no user yet, or only its first one and
+// no profile applied so far.
 void apply(const QString& profile_id, bool seed = true);
-// The same with the catalogue reached through `catalog` (the first form uses
-// inventory::category_seed_hook()).
-void apply(const QString& profile_id, bool seed, const inventory::CategorySeedHook& catalog);
+// The same with the catalogue reached through `catalog` instead of the
+// installed hook.
+void apply(const QString& profile_id, bool seed, const CategoryHook& catalog);
 
 }  // namespace profiles

@@ -6,6 +6,7 @@
 #include "core/db/db.h"
 #include "core/db/schema.h"
 #include "core/errors.h"
+#include "core/session/session.h"
 #include "core/settings/settings.h"
 #include "modules/backup/zip_archive.h"
 
@@ -35,6 +36,19 @@ using ziparchive::ZipWriter;
 const QString kMsgMissing = QStringLiteral("ملف النسخة الاحتياطية غير موجود");
 const QString kMsgNoDatabase = QStringLiteral("النسخة الاحتياطية لا تحتوي على قاعدة بيانات صالحة");
 const QString kMsgDamaged = QStringLiteral("ملف النسخة الاحتياطية تالف");
+const QString kMsgSignIn = QStringLiteral(
+    "سجّل الدخول بحساب مدير لاستعادة نسخة احتياطية / Sign in as a manager to restore a backup");
+const QString kMsgNoSafetyBackup = QStringLiteral(
+    "لم تُحفظ نسخة أمان من البيانات السابقة لأن ملفها تالف لا يُقرأ / "
+    "No safety backup of the previous data was taken: its file was damaged and could not be "
+    "read");
+const QString kMsgSafetyBackupFailed = QStringLiteral(
+    "تعذّر حفظ نسخة أمان من البيانات السابقة / "
+    "The safety backup of the previous data could not be taken: ");
+const QString kMsgRestoreFailed =
+    QStringLiteral("تعذّرت استعادة قاعدة البيانات / The database could not be restored: ");
+
+const QString kManager = QStringLiteral("manager");
 
 const QString kPrefix = QStringLiteral("backup_");
 const QString kSuffix = QStringLiteral(".zip");
@@ -99,9 +113,51 @@ BackupRecord listed_record(const QFileInfo& fi) {
     return r;
 }
 
+const char* const kSideFiles[] = {"-wal", "-shm", "-journal"};
+
 void remove_db_files(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QString::fromLatin1(suffix));
+    QFile::remove(path);
+    for (const char* suffix : kSideFiles) QFile::remove(path + QString::fromLatin1(suffix));
+}
+
+// ------------------------------------------------------- the live file ----
+
+enum class LiveState {
+    Readable,    // opens and its schema reads (or the reason it does not is
+                 // not damage: busy, locked, an I/O error)
+    Damaged,     // its schema reads, but the quick check finds faults
+    Unreadable,  // not a database at all, or its header or schema is broken
+};
+
+// How the live database file stands. `deep` also runs the quick check,
+// which reads every page.
+LiveState live_state(bool deep) {
+    // Pooled handles may still see what the file held before.
+    db::close_idle_connections();
+    bool schema_read = false;
+    try {
+        db::Conn c = db::open_connection(config::paths().db_path);
+        c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        schema_read = true;
+        if (!deep) return LiveState::Readable;
+        const db::Rows check = c.query(QStringLiteral("PRAGMA quick_check"));
+        const bool ok = check.size() == 1 && check.front().text(0) == QStringLiteral("ok");
+        return ok ? LiveState::Readable : LiveState::Damaged;
+    } catch (const DbError& e) {
+        if (!db::is_damage(e)) return LiveState::Readable;
+        return schema_read ? LiveState::Damaged : LiveState::Unreadable;
+    }
+}
+
+// Restoring replaces everything the shop holds: a manager's decision. With
+// nobody signed in only a database that can no longer be used may be
+// replaced, which is what start-up offers when the file does not open.
+void check_may_restore() {
+    if (session().is_logged_in()) {
+        session().require_role(kManager);
+        return;
+    }
+    if (live_state(true) == LiveState::Readable) throw PermissionError(kMsgSignIn);
 }
 
 // ------------------------------------------------------------ creating ----
@@ -381,11 +437,39 @@ void copy_into_live(const QString& source) {
         src.backup_to(live);
     } catch (const std::exception& e) {
         db::close_idle_connections();
-        throw AppError(
-            QStringLiteral("تعذّرت استعادة قاعدة البيانات / The database could not be restored: ") +
-            error_text(e));
+        throw AppError(kMsgRestoreFailed + error_text(e));
     }
     db::close_idle_connections();
+}
+
+// Puts the checked copy in place of a live file that SQLite cannot read, so
+// cannot copy into. SQLite writes the copy beside the live file and syncs it
+// to disk as it commits; the broken file's journal and write-ahead files go
+// next, so none of them can be replayed onto the restored data; one rename
+// then replaces the file (an interruption leaves either the old file or the
+// new one).
+void replace_live_file(const QString& source) {
+    const QString live = config::paths().db_path;
+    const QString fresh = live + QStringLiteral(".restore_new");
+    db::close_idle_connections();
+    remove_db_files(fresh);
+    try {
+        db::open_connection(source).backup_to(fresh);
+        db::close_idle_connections();
+        for (const char* suffix : kSideFiles) {
+            const QString side = live + QString::fromLatin1(suffix);
+            if (QFileInfo::exists(side) && !QFile::remove(side))
+                throw AppError(QStringLiteral("cannot remove ") + side);
+        }
+        std::error_code ec;
+        fs::rename(to_fs(fresh), to_fs(live), ec);
+        if (ec) throw AppError(QString::fromLocal8Bit(ec.message().c_str()));
+    } catch (const std::exception& e) {
+        remove_db_files(fresh);
+        db::forget_file(live);
+        throw AppError(kMsgRestoreFailed + error_text(e));
+    }
+    db::forget_file(live);
 }
 
 // Moves the staged pictures into the images folder, replacing files of the
@@ -451,7 +535,8 @@ std::vector<BackupRecord> list_backups() {
     return sorted;
 }
 
-bool restore_backup(const QString& path) {
+RestoreResult restore_backup(const QString& path) {
+    check_may_restore();
     if (path.isEmpty() || !QFileInfo(path).isFile()) throw AppError(kMsgMissing);
     const config::Paths& p = config::paths();
     const QString archive = QFileInfo(path).absoluteFilePath();
@@ -464,15 +549,29 @@ bool restore_backup(const QString& path) {
 
     unpack(archive, unpacked);
 
-    // The state being replaced is kept first. Its failure does not stop the
-    // restore: a damaged live database is the usual reason for restoring.
-    try {
-        create_backup_keeping(QStringLiteral("pre_restore"), archive);
-    } catch (const std::exception& e) {
-        log_line(QStringLiteral("pre-restore backup skipped: ") + error_text(e));
+    RestoreResult result;
+    result.replaced_unreadable_file = live_state(false) == LiveState::Unreadable;
+    if (result.replaced_unreadable_file) {
+        // Nothing of it can be read, so there is nothing to keep.
+        result.notice = kMsgNoSafetyBackup;
+        log_line(QStringLiteral("the live database cannot be read; replacing it whole"));
+    } else {
+        // The state being replaced is kept first. Its failure does not stop
+        // the restore: a damaged live database is the usual reason for
+        // restoring.
+        try {
+            result.safety_backup =
+                create_backup_keeping(QStringLiteral("pre_restore"), archive).path;
+        } catch (const std::exception& e) {
+            log_line(QStringLiteral("pre-restore backup skipped: ") + error_text(e));
+            result.notice = kMsgSafetyBackupFailed + error_text(e);
+        }
     }
 
-    copy_into_live(unpacked.db_file);
+    if (result.replaced_unreadable_file)
+        replace_live_file(unpacked.db_file);
+    else
+        copy_into_live(unpacked.db_file);
     const QStringList failed_images = place_images(unpacked.images_dir);
 
     // The restored file may come from an older build: bring it up to date,
@@ -492,10 +591,15 @@ bool restore_backup(const QString& path) {
                                       "The data was restored but some pictures could not be "
                                       "copied: ") +
                        failed_images.join(QStringLiteral(", ")));
-    return true;
+    return result;
+}
+
+bool rescue_restore_allowed() {
+    return !session().is_logged_in() && live_state(true) != LiveState::Readable;
 }
 
 bool delete_backup(const QString& path) {
+    session().require_role(kManager);
     const QFileInfo fi(path);
     if (!fi.isFile() || !is_backup_name(fi.fileName())) return false;
     // Only archives of the backup folder: the path comes from a list row,

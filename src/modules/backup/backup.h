@@ -4,11 +4,17 @@
 // database ("orvane.db") and every file of the images folder ("images/...").
 //
 //   auto rec = backup::create_backup();            // "manual"
-//   backup::restore_backup(rec.path);               // throws AppError when refused
+//   auto done = backup::restore_backup(rec.path);   // throws AppError when refused
+//   if (!done.notice.isEmpty()) info(this, done.notice);
 //
 // Archives live in the data folder's "backups" folder, named
 // "backup_<label>_<yyyyMMdd>_<HHmmss>.zip" in local time; only the 30 newest
 // are kept. A configured extra folder gets a copy of each new archive.
+//
+// Anybody may create and list backups (the daily automatic backup runs before
+// anyone signs in); restoring and deleting need a manager. The one restore
+// without a sign-in is the start-up rescue of a database file that can no
+// longer be used (see rescue_restore_allowed()).
 
 #include <QString>
 #include <QVariantMap>
@@ -41,12 +47,36 @@ BackupRecord create_backup(const QString& label = QStringLiteral("manual"));
 // Every "backup_*.zip" of the backup folder, newest first.
 std::vector<BackupRecord> list_backups();
 
-// Replaces the shop's data with the archive's. Returns true, or throws
-// AppError with the reason; a refused archive leaves the data as it was.
-bool restore_backup(const QString& path);
+struct RestoreResult {
+    // The "pre_restore" archive of the data that was replaced; empty when
+    // none could be taken (then `notice` says why).
+    QString safety_backup;
+    // True when the live file could not be read as a database at all and was
+    // replaced whole instead of being copied into.
+    bool replaced_unreadable_file = false;
+    // What the owner should know besides "restored" (Arabic / English);
+    // empty when there is nothing to add.
+    QString notice;
+};
+
+// Replaces the shop's data with the archive's, keeping the data it replaces
+// as a "pre_restore" backup first. Throws AppError with the reason when the
+// archive is refused (the data is then left as it was), PermissionError when
+// the signed-in user is below manager or, with nobody signed in, when the
+// live database is still usable.
+//
+// A live file that SQLite cannot read (overwritten, not a database) cannot be
+// copied into: it is then replaced by the checked copy, and no safety backup
+// of it can be taken; the result says so.
+RestoreResult restore_backup(const QString& path);
+
+// True when a restore may run with nobody signed in: the live database file
+// cannot be read, or fails SQLite's quick check. This is the start-up rescue
+// of a shop whose database no longer opens; it reads the whole file.
+bool rescue_restore_allowed();
 
 // Deletes one archive of the backup folder; false when it did not exist or
-// is not one of the backups.
+// is not one of the backups. Needs a manager (PermissionError).
 bool delete_backup(const QString& path);
 
 // True unless today's automatic backup is already in the backup folder.

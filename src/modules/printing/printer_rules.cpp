@@ -2,6 +2,7 @@
 
 #include "core/db/db.h"
 #include "core/errors.h"
+#include "core/session/session.h"
 
 #include <QSet>
 
@@ -12,6 +13,7 @@ namespace {
 
 const QString kMsgNoTargets = QStringLiteral("اختر صنفاً واحداً على الأقل لهذا النطاق");
 const QString kMsgNoPrinter = QStringLiteral("الطابعة غير موجودة / Printer not found");
+const QString kManager = QStringLiteral("manager");
 
 const QString kAll = QStringLiteral("all");
 const QString kCategories = QStringLiteral("categories");
@@ -211,6 +213,7 @@ QStringList printers_for_category(const QString& category_uuid) {
 // ---- writing -------------------------------------------------------------
 
 QString save_rule(const RuleInput& in) {
+    session().require_role(kManager);
     if (!find_entry(LAYOUTS, in.layout))
         throw AppError(QStringLiteral("شكل طباعة غير معروف: ") + in.layout);
     if (!find_entry(SCOPES, in.scope))
@@ -274,6 +277,7 @@ QString save_rule(const RuleInput& in) {
 }
 
 void delete_rule(const QString& uuid) {
+    session().require_role(kManager);
     db::transaction([&](db::Conn& c) {
         c.exec(QStringLiteral("DELETE FROM printer_rule_targets WHERE rule_uuid = ?"), {uuid});
         c.exec(QStringLiteral("DELETE FROM printer_rules WHERE uuid = ?"), {uuid});
@@ -281,6 +285,7 @@ void delete_rule(const QString& uuid) {
 }
 
 void set_active(const QString& uuid, bool active) {
+    session().require_role(kManager);
     db::transaction([&](db::Conn& c) {
         c.exec(
             QStringLiteral("UPDATE printer_rules SET is_active = ?, updated_at = ? WHERE uuid = ?"),

@@ -10,7 +10,8 @@
 //       ... route.rule, route.lines, route.printer_name(), route.copies()
 //
 // save_rule throws AppError with the editor's messages; database failures
-// reach the caller as DbError.
+// reach the caller as DbError. Changing rules (save, delete, activate) needs a
+// manager, as changing the printers does: PermissionError otherwise.
 
 #include "core/records.h"
 #include "utils/printing/ticket_image.h"
@@ -147,13 +148,14 @@ QList<PrinterRule> list_active_rules(const QString& trigger = QStringLiteral("sa
 QStringList printers_for_category(const QString& category_uuid);
 
 // Validates, then writes the rule and replaces its targets in one transaction.
-// Throws AppError "شكل طباعة غير معروف: {layout}", "نطاق غير معروف: {scope}",
-// "اختر صنفاً واحداً على الأقل لهذا النطاق" (a chosen scope without targets), or
+// Needs a manager (PermissionError). Throws AppError "شكل طباعة غير معروف: {layout}", "نطاق غير
+// معروف: {scope}", "اختر صنفاً واحداً على الأقل لهذا النطاق" (a chosen scope without targets), or
 // "الطابعة غير موجودة / Printer not found". A uuid whose rule no longer exists
 // makes a new rule under a new uuid; the uuid written is returned.
 QString save_rule(const RuleInput& rule);
-// Deletes the rule and its targets.
+// Deletes the rule and its targets. Needs a manager.
 void delete_rule(const QString& uuid);
+// Switches the rule on or off. Needs a manager.
 void set_active(const QString& uuid, bool active);
 
 // The lines the rule takes, in their order. Categories come from `cache`

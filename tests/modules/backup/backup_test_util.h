@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/db/db.h"
+#include "core/session/session.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,6 +26,21 @@
 namespace backuptest {
 
 inline const QString kMain = QString::fromLatin1(config::MAIN_BRANCH_UUID);
+
+// A session of `role` for the life of the object (the role is what the
+// backup service checks); nobody is signed in afterwards.
+class SignedIn {
+public:
+    explicit SignedIn(const QString& role) {
+        User u;
+        u.uuid = QStringLiteral("user-") + role;
+        u.username = u.full_name = u.role = role;
+        session().start(u);
+    }
+    ~SignedIn() { session().end(); }
+    SignedIn(const SignedIn&) = delete;
+    SignedIn& operator=(const SignedIn&) = delete;
+};
 
 inline void write_file(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());

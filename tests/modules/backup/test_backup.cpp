@@ -195,6 +195,7 @@ TEST_F(BackupList, LabelsAndOrder) {
 }
 
 TEST_F(BackupList, DeleteOnlyTouchesArchivesOfTheBackupFolder) {
+    SignedIn manager(QStringLiteral("manager"));
     const auto r = backup::create_backup();
     QTemporaryDir elsewhere;
     const QString outside = elsewhere.filePath(QStringLiteral("backup_manual_20240101_000000.zip"));

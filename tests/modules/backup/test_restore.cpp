@@ -34,11 +34,23 @@ QString images_dir() { return config::paths().images_dir; }
 void expect_no_leftovers() {
     const QStringList left =
         QDir(config::paths().data_dir)
-            .entryList({QStringLiteral("*restore_tmp*")}, QDir::Files | QDir::Dirs | QDir::Hidden);
+            .entryList({QStringLiteral("*restore_*")}, QDir::Files | QDir::Dirs | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
-using BackupRestore = ShopTest;
+// Restores are a manager's: every test here runs signed in as one.
+class BackupRestore : public ShopTest {
+protected:
+    void SetUp() override {
+        ShopTest::SetUp();
+        manager = std::make_unique<SignedIn>(QStringLiteral("manager"));
+    }
+    void TearDown() override {
+        manager.reset();
+        ShopTest::TearDown();
+    }
+    std::unique_ptr<SignedIn> manager;
+};
 
 TEST_F(BackupRestore, RoundTripBringsBackTheDataAndPictures) {
     seed_shop();
@@ -72,7 +84,12 @@ TEST_F(BackupRestore, RoundTripBringsBackTheDataAndPictures) {
 
     {
         PinnedClock clock(QStringLiteral("2024-05-01T18:00:00"));
-        EXPECT_TRUE(backup::restore_backup(saved.path));
+        const backup::RestoreResult done = backup::restore_backup(saved.path);
+        EXPECT_FALSE(done.replaced_unreadable_file);
+        EXPECT_TRUE(done.notice.isEmpty()) << done.notice.toStdString();
+        EXPECT_TRUE(
+            done.safety_backup.endsWith(QStringLiteral("/backup_pre_restore_20240501_180000.zip")))
+            << done.safety_backup.toStdString();
     }
 
     EXPECT_EQ(dump_database(), data_before);
@@ -125,7 +142,7 @@ TEST_F(BackupRestore, RestoringTheOldestOfThirtyKeepsThatArchive) {
         write_file(p, "older");
         set_mtime(p, QDateTime::currentDateTime().addDays(-30 + i));
     }
-    EXPECT_TRUE(backup::restore_backup(oldest.path));
+    backup::restore_backup(oldest.path);
     EXPECT_TRUE(QFileInfo::exists(oldest.path));
     EXPECT_EQ(backup::list_backups().size(), std::size_t(backup::MAX_BACKUPS));
     EXPECT_EQ(backup::list_backups().front().label, QStringLiteral("pre_restore"));
@@ -143,7 +160,7 @@ TEST_F(BackupRestore, AnArchiveWithAnotherPageSizeIsRestored) {
     const QString archive = work.filePath(QStringLiteral("o.zip"));
     make_zip(archive, {{QStringLiteral("orvane.db"), other}});
 
-    EXPECT_TRUE(backup::restore_backup(archive));
+    backup::restore_backup(archive);
     db::Conn c = db::get_connection();
     EXPECT_EQ(
         c.scalar(QStringLiteral("SELECT count(*) FROM products WHERE uuid = 'marker'")).toInt(), 1);
@@ -183,6 +200,46 @@ QByteArray damaged_database(const QString& dir) {
 QString put(const QString& dir, const char* name, const std::vector<Member>& members) {
     const QString path = QDir(dir).filePath(QString::fromLatin1(name));
     make_zip(path, members);
+    return path;
+}
+
+void put_le32(QByteArray& bytes, qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+quint16 le16(const QByteArray& bytes, qsizetype at) {
+    return quint16(quint8(bytes[at])) | quint16(quint8(bytes[at + 1])) << 8;
+}
+
+// Makes the archive declare `size` as the unpacked size of `member`, in its
+// local and its central header alike, while the deflated data and its
+// checksum stay those of the real, larger content: a zip bomb that lies
+// about itself.
+void declare_size(const QString& archive, const QString& member, quint32 size) {
+    QByteArray bytes = read_file(archive);
+    const QByteArray name = member.toUtf8();
+    int patched = 0;
+    for (qsizetype i = 0; i + 46 <= bytes.size(); ++i) {
+        if (bytes.mid(i, 4) == QByteArray("PK\x03\x04", 4) &&
+            bytes.mid(i + 30, le16(bytes, i + 26)) == name) {
+            put_le32(bytes, i + 22, size);
+            ++patched;
+        } else if (bytes.mid(i, 4) == QByteArray("PK\x01\x02", 4) &&
+                   bytes.mid(i + 46, le16(bytes, i + 28)) == name) {
+            put_le32(bytes, i + 24, size);
+            ++patched;
+        }
+    }
+    if (patched != 2) throw std::runtime_error("declare_size: member headers not found");
+    write_file(archive, bytes);
+}
+
+// An archive whose `member` inflates to `real` bytes while it declares `declared`.
+QString lying_archive(const QString& dir, const char* file, const QString& member,
+                      const QByteArray& data, std::vector<Member> others, quint32 declared) {
+    others.push_back({member, data});
+    const QString path = put(dir, file, others);
+    declare_size(path, member, declared);
     return path;
 }
 
@@ -265,6 +322,17 @@ std::vector<BadArchive> bad_archives() {
              return put(d, "j.zip", m);
          },
          backup::RestoreLimits{5, 16ull << 30}},
+        {"a picture inflating far past its declared size", kDamaged,
+         [db](const QString& d) {
+             return lying_archive(d, "bomb1.zip", QStringLiteral("images/bomb.bin"),
+                                  QByteArray(16 << 20, 0), {{db, shop_database(d)}}, 4096);
+         }},
+        {"the database inflating past its declared size", kDamaged,
+         [db](const QString& d) {
+             const QByteArray real = shop_database(d);
+             return lying_archive(d, "bomb2.zip", db, real + QByteArray(8 << 20, 0), {},
+                                  quint32(real.size()));
+         }},
         {"unpacks to more than allowed", kDamaged,
          [db](const QString& d) {
              return put(d, "k.zip",
@@ -324,7 +392,7 @@ TEST_F(BackupRestore, HostileMemberNamesAreSkippedAndNothingLandsOutsideTheImage
     const QString archive = put(work.path(), "evil.zip", members);
     const auto base_before = dump_files(shop->base_dir());
 
-    EXPECT_TRUE(backup::restore_backup(archive));
+    backup::restore_backup(archive);
 
     EXPECT_EQ(db::get_connection()
                   .scalar(QStringLiteral("SELECT count(*) FROM products WHERE uuid='marker'"))
@@ -439,7 +507,7 @@ TEST_F(BackupRestore, AnotherTillsOpenConnectionSeesTheRestoredData) {
     ASSERT_TRUE(reader->waitForReadyRead(20000));
     EXPECT_EQ(reader->readLine().trimmed(), QByteArray("before 10"));
 
-    EXPECT_TRUE(backup::restore_backup(saved.path));
+    backup::restore_backup(saved.path);
     write_file(go, "");
     ASSERT_TRUE(reader->waitForFinished(20000));
     EXPECT_EQ(reader->readAll().trimmed(), QByteArray("after 20"));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using printer_rules::Route;
@@ -151,6 +153,40 @@ TEST_F(RoutingRules, SavingAgainRewritesTheRuleAndItsTargetsWhole) {
                                                     .uuid = uuid});
     EXPECT_NE(again, uuid);
     EXPECT_EQ(printer_rules::get_rule(again)->targets, categories({"food"}));
+}
+
+TEST_F(RoutingRules, OnlyManagersChangeTheRules) {
+    const QString printer = printers::add_printer("Counter", "R1", "receipt", true);
+    const QString rule = printer_rules::save_rule({.printer_uuid = printer, .label = "kept"});
+    const std::pair<const char*, bool> roles[] = {
+        {"viewer", false}, {"cashier", false}, {"manager", true}, {"admin", true}};
+    for (const auto& [role, allowed] : roles) {
+        SCOPED_TRACE(role);
+        testsupport::login_as(QString::fromLatin1(role));
+        const std::function<void()> changes[] = {
+            [&] { printer_rules::save_rule({.printer_uuid = printer, .label = "new"}); },
+            [&] {
+                printer_rules::save_rule({.printer_uuid = printer, .label = "x", .uuid = rule});
+            },
+            [&] { printer_rules::set_active(rule, false); },
+        };
+        for (const auto& change : changes) {
+            if (allowed)
+                EXPECT_NO_THROW(change());
+            else
+                EXPECT_THROW(change(), PermissionError);
+        }
+        if (!allowed) {
+            EXPECT_THROW(printer_rules::delete_rule(rule), PermissionError);
+            const auto kept = printer_rules::get_rule(rule);
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_EQ(kept->label, "kept");
+            EXPECT_TRUE(kept->is_active);
+            EXPECT_EQ(printer_rules::list_rules().size(), 1);
+        }
+    }
+    printer_rules::delete_rule(rule);  // signed in as admin
+    EXPECT_FALSE(printer_rules::get_rule(rule).has_value());
 }
 
 TEST_F(RoutingRules, WhichLinesEachScopeTakes) {

@@ -1,6 +1,7 @@
 // The first-run setup: its checks in order, the confirmation of the kind of
 // shop, and what a finished setup leaves in the shop.
 
+#include "app/wiring.h"
 #include "core/config.h"
 #include "core/db/db.h"
 #include "core/settings/settings.h"
@@ -34,6 +35,7 @@ class FirstRun : public testsupport::ShopTest {
 protected:
     void SetUp() override {
         ShopTest::SetUp();
+        startup::install_catalog_hook();  // as the program does at start-up
         dialog = std::make_unique<FirstRunDialog>();
         dialog->show();
         dialog->activateWindow();
