@@ -150,6 +150,7 @@ CheckoutOutcome CheckoutFlow::run(const CheckoutRequest& request) {
     // The sale is stored: whatever follows only reports.
     CheckoutOutcome outcome{true, sale};
     try {
+        if (request.on_sold) request.on_sold(sale);
         QStringList failures;
         const printing::PrintResult opened = drawer::open_for_sale(sale);
         QString dead_printer;

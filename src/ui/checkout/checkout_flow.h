@@ -13,6 +13,7 @@
 //                                             .customer_uuid = customer_uuid_,
 //                                             .method_code = method_code_});
 //   if (out.sold) clear_cart_without_asking();          // customer and method stay
+//   // (or pass .on_sold = [this](const Sale&) { clear_cart_without_asking(); })
 //   QTimer::singleShot(50, code_field, [=] { code_field->setFocus(); });
 //
 // What run() guarantees:
@@ -55,6 +56,10 @@ struct CheckoutRequest {
     QString customer_uuid{};  // empty: a walk-in sale
     QString method_code{};  // the payment method chosen on the till ("cash", "card", a shop's code)
     bool split = false;     // the split button: the split dialog decides the payment lines
+    // Called once, as soon as the sale is stored and before the drawer, the
+    // printing and the receipt window: the till empties its cart here, so the
+    // sold cart is never on screen while the receipt is. Optional.
+    std::function<void(const Sale&)> on_sold{};
 };
 
 struct CheckoutOutcome {

@@ -199,10 +199,20 @@ TEST_F(CheckoutFlowTest, TheCashiersSituations) {
         CheckoutDialogSeam seam([&](QDialog* d) { hands.act(d, boxes); });
         QWidget till;
         CheckoutFlow flow(&till);
+        int sold_calls = 0;
+        bool receipt_after_sold = true;
+        const auto on_sold = [&](const Sale& s) {
+            ++sold_calls;
+            EXPECT_EQ(count("SELECT count(*) FROM sales WHERE uuid = ?", {s.uuid}), 1);
+            receipt_after_sold = !seam.opened().contains("ReceiptDialog");
+        };
         const CheckoutOutcome out = flow.run({.cart = cart,
                                               .customer_uuid = customer,
                                               .method_code = QString::fromLatin1(c.method),
-                                              .split = c.split});
+                                              .split = c.split,
+                                              .on_sold = on_sold});
+        EXPECT_EQ(sold_calls, c.sold ? 1 : 0);
+        EXPECT_TRUE(receipt_after_sold);
 
         EXPECT_EQ(out.sold, c.sold);
         EXPECT_FALSE(flow.running());
