@@ -59,6 +59,7 @@ QString checked_method(const QString& given, bool has_customer) {
 struct Taken {
     const SoldLine* line = nullptr;
     Qty quantity;
+    Qty left;  // what was left of the line before this item
     Money refund;
 };
 
@@ -141,25 +142,21 @@ QVariantMap cost_line(Money cost, Qty quantity) {
             {QStringLiteral("quantity"), quantity.to_double()}};
 }
 
-Done return_against_sale(db::Conn& c, const QString& sale_uuid, const QList<ReturnLine>& items,
-                         const ReturnOptions& o) {
+// A completed sale as a return reads it, under the caller's lock.
+StoredSale returnable_sale(db::Conn& c, const QString& sale_uuid) {
     const auto sale = _stored_sale(c, sale_uuid);
     if (!sale || sale->deleted) throw AppError(QStringLiteral("الفاتورة الأصلية غير موجودة"));
     if (sale->status != QLatin1String(STATUS_COMPLETED))
         throw AppError(
             QStringLiteral("لا يُرجع شيء من فاتورة ملغاة / Nothing can be returned"
                            " from a voided sale"));
-    const QString method = checked_method(o.refund_method, !sale->customer_uuid.isEmpty());
+    return *sale;
+}
 
-    const QList<SoldLine> lines = _sold_lines(c, sale->uuid, sale->number);
-    // Summed here, under the write lock: a return another till has just
-    // committed is counted, one it is still writing waits for us.
-    QHash<QString, Qty> returned = _returned_quantities(c, sale->uuid);
-    const QString ts = db::now_iso();
-    const QString shift = shifts::_open_shift_uuid(c, sale->branch_uuid, session_user());
-    const QString return_uuid =
-        insert_return(c, sale->branch_uuid, sale->uuid, method, o.reason.trimmed(), shift, ts);
-
+// Checks the items against what is left of each line and works out their
+// refunds; `returned` is brought up to date. Writes nothing.
+QList<Taken> plan(const StoredSale& sale, const QList<SoldLine>& lines,
+                  QHash<QString, Qty>& returned, const QList<ReturnLine>& items) {
     QList<Taken> taken;
     for (const ReturnLine& item : items) {
         const auto line = std::find_if(lines.cbegin(), lines.cend(), [&](const SoldLine& l) {
@@ -170,28 +167,44 @@ Done return_against_sale(db::Conn& c, const QString& sale_uuid, const QList<Retu
         const Qty before = returned.value(line->uuid);
         const Qty left = std::max(Qty(), line->quantity - before);
         if (item.quantity > left) throw AppError(msg_too_many(item.quantity, *line, left, before));
-        _give_back(c, *line, left, left - item.quantity, sale->branch_uuid,
-                   {return_uuid, QStringLiteral("return"), QString()});
-        hooks::restore_batches(c, line->uuid, item.quantity);
-        hooks::restore_serials(c, line->uuid, item.quantity);
         returned[line->uuid] = before + item.quantity;
-        taken.append({&*line, item.quantity, line_refund(*line, item.quantity, *sale)});
+        taken.append({&*line, item.quantity, left, line_refund(*line, item.quantity, sale)});
     }
     if (taken.isEmpty()) throw AppError(msg_no_items());
 
     // Never more than what is left of the money received; all of it when the
     // last of the goods come back, so the refunds end exactly at what was paid.
-    const Money left_to_refund = std::max(Money(), sale->money_received() - sale->refunded);
+    const Money left_to_refund = std::max(Money(), sale.money_received() - sale.refunded);
     const bool everything_back = std::all_of(lines.cbegin(), lines.cend(), [&](const SoldLine& l) {
         return l.deleted || returned.value(l.uuid) >= l.quantity;
     });
     Money sum;
     for (const Taken& t : taken) sum += t.refund;
     settle(taken, everything_back ? left_to_refund : std::min(sum, left_to_refund));
+    return taken;
+}
 
+Done return_against_sale(db::Conn& c, const QString& sale_uuid, const QList<ReturnLine>& items,
+                         const ReturnOptions& o) {
+    const StoredSale sale = returnable_sale(c, sale_uuid);
+    const QString method = checked_method(o.refund_method, !sale.customer_uuid.isEmpty());
+    const QList<SoldLine> lines = _sold_lines(c, sale.uuid, sale.number);
+    // Summed here, under the write lock: a return another till has just
+    // committed is counted, one it is still writing waits for us.
+    QHash<QString, Qty> returned = _returned_quantities(c, sale.uuid);
+    const QList<Taken> taken = plan(sale, lines, returned, items);
+
+    const QString ts = db::now_iso();
+    const QString shift = shifts::_open_shift_uuid(c, sale.branch_uuid, session_user());
+    const QString return_uuid =
+        insert_return(c, sale.branch_uuid, sale.uuid, method, o.reason.trimmed(), shift, ts);
     Money refund;
     QVariantList cart;
     for (const Taken& t : taken) {
+        _give_back(c, *t.line, t.left, t.left - t.quantity, sale.branch_uuid,
+                   {return_uuid, QStringLiteral("return"), QString()});
+        hooks::restore_batches(c, t.line->uuid, t.quantity);
+        hooks::restore_serials(c, t.line->uuid, t.quantity);
         insert_item(c, return_uuid, t.line->uuid, t.line->product_uuid, t.quantity,
                     t.line->unit_price, t.refund, ts);
         refund += t.refund;
@@ -201,15 +214,15 @@ Done return_against_sale(db::Conn& c, const QString& sale_uuid, const QList<Retu
            {refund.to_double(), return_uuid});
     if (method == QLatin1String(PAY_CREDIT)) {
         const auto row = c.query_one(QStringLiteral("SELECT balance FROM customers WHERE uuid = ?"),
-                                     {sale->customer_uuid});
+                                     {sale.customer_uuid});
         if (!row) throw AppError(QStringLiteral("العميل غير موجود"));
         c.exec(QStringLiteral("UPDATE customers SET balance = ?, updated_at = ?,"
                               " sync_status = 'pending' WHERE uuid = ?"),
                {(rowread::money(*row, QStringLiteral("balance")) + refund).to_double(), ts,
-                sale->customer_uuid});
+                sale.customer_uuid});
     }
-    return {event_of(return_uuid, sale->uuid, sale->branch_uuid, refund, method, false,
-                     sale->customer_uuid, shift, cart),
+    return {event_of(return_uuid, sale.uuid, sale.branch_uuid, refund, method, false,
+                     sale.customer_uuid, shift, cart),
             refund, o.reason.trimmed()};
 }
 
@@ -287,6 +300,18 @@ QString create_return(const QList<ManualReturnLine>& items, const ReturnOptions&
          .severity = QString::fromLatin1(audit::SEVERITY_WARNING)});
     announce(done);
     return uuid;
+}
+
+Money preview_refund(const QString& sale_uuid, const QList<ReturnLine>& items) {
+    return checked_amounts([&] {
+        db::Conn c = db::get_connection();
+        const StoredSale sale = returnable_sale(c, sale_uuid);
+        const QList<SoldLine> lines = _sold_lines(c, sale.uuid, sale.number, false);
+        QHash<QString, Qty> returned = _returned_quantities(c, sale.uuid);
+        Money refund;
+        for (const Taken& t : plan(sale, lines, returned, items)) refund += t.refund;
+        return refund;
+    });
 }
 
 Qty get_returnable_quantity(const QString& sale_item_uuid) {

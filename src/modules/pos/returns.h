@@ -72,6 +72,11 @@ QString create_return(const QString& sale_uuid, const QList<ReturnLine>& items,
 // product, a refund by points or to an account (there is no customer).
 QString create_return(const QList<ManualReturnLine>& items, const ReturnOptions& options = {});
 
+// What create_return would refund for these items now (the sale's returns so
+// far counted), with the same refusals; writes nothing. For a screen that
+// shows the refund before it is confirmed.
+Money preview_refund(const QString& sale_uuid, const QList<ReturnLine>& items);
+
 // What can still be returned of a sale line: its quantity less what was
 // returned, never below 0; 0 for an unknown line, a line removed by an edit
 // or a line of a sale that is not completed.

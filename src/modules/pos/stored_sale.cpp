@@ -177,7 +177,8 @@ QString _edit_note(const QString& sale_number, int position) {
     return QStringLiteral("تعديل الفاتورة %1 — السطر %2").arg(sale_number).arg(position);
 }
 
-QList<SoldLine> _sold_lines(db::Conn& c, const QString& sale_uuid, const QString& sale_number) {
+QList<SoldLine> _sold_lines(db::Conn& c, const QString& sale_uuid, const QString& sale_number,
+                            bool with_draws) {
     QList<SoldLine> lines;
     int position = 0;
     for (const db::Row& r :
@@ -196,7 +197,7 @@ QList<SoldLine> _sold_lines(db::Conn& c, const QString& sale_uuid, const QString
         l.deleted = r.integer(QStringLiteral("is_deleted")) != 0;
         lines.append(l);
     }
-    if (lines.isEmpty()) return lines;
+    if (lines.isEmpty() || !with_draws) return lines;
 
     QList<Movement> own;
     QHash<QString, QList<Movement>> edits;  // by note

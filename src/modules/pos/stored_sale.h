@@ -102,8 +102,9 @@ struct SoldLine {
 };
 
 // Every line of the sale, deleted ones too, in the order sold, with what each
-// one holds out of stock.
-QList<SoldLine> _sold_lines(db::Conn& c, const QString& sale_uuid, const QString& sale_number);
+// one holds out of stock (unless `with_draws` is false: then the lines alone).
+QList<SoldLine> _sold_lines(db::Conn& c, const QString& sale_uuid, const QString& sale_number,
+                            bool with_draws = true);
 
 // Quantity returned so far of each line of the sale (lines never returned
 // are absent).

@@ -159,6 +159,38 @@ qint64 serial_units(db::Conn& c, const QString& sale_item_uuid) {
         .toLongLong();
 }
 
+struct EditTotals {
+    Money subtotal;
+    Money discount;
+    Money tax;
+    Money total;
+};
+
+// The sale's totals over a new subtotal: the invoice discount stays (never
+// above the goods); the tax keeps the sale's own rate, worked from what it was
+// charged on; every figure rounded once to the currency's decimals.
+EditTotals totals_after(const StoredSale& sale, Money subtotal) {
+    EditTotals t;
+    t.subtotal = subtotal;
+    t.discount = std::min(sale.discount, std::max(Money(), subtotal));
+    const Money taxable = std::max(Money(), subtotal - t.discount);
+    const Money old_taxable = sale.subtotal - sale.discount;
+    t.tax = sale.subtotal > Money() && old_taxable > Money()
+                ? taxable.mul_div(sale.tax, old_taxable, AMOUNT_DECIMALS)
+                : Money();
+    t.total = std::max(Money(), subtotal - t.discount + t.tax);
+    return t;
+}
+
+// Each item's quantity by line; the last item naming a line counts, and a
+// quantity below 0 is 0.
+QHash<QString, Qty> wanted_of(const QList<EditedItem>& items) {
+    QHash<QString, Qty> wanted;
+    for (const EditedItem& item : items)
+        wanted.insert(item.sale_item_uuid, std::max(Qty(), item.new_quantity));
+    return wanted;
+}
+
 struct Edited {
     EditResult result;
     QString number;
@@ -173,9 +205,7 @@ Edited edit_in(db::Conn& c, const QString& sale_uuid, const QList<EditedItem>& i
         throw AppError(QStringLiteral("يمكن تعديل الفواتير المكتملة فقط"));
     Edited out{{sale.total, sale.total, Money()}, sale.number, sale.branch_uuid, false};
 
-    QHash<QString, Qty> wanted;
-    for (const EditedItem& item : items)
-        wanted.insert(item.sale_item_uuid, std::max(Qty(), item.new_quantity));
+    const QHash<QString, Qty> wanted = wanted_of(items);
     const QHash<QString, Qty> returned = _returned_quantities(c, sale.uuid);
 
     Money subtotal;
@@ -226,17 +256,8 @@ Edited edit_in(db::Conn& c, const QString& sale_uuid, const QList<EditedItem>& i
     }
     if (!out.changed) return out;
 
-    // The invoice discount stays (never above the goods); the tax keeps the
-    // sale's own rate, worked from what it was charged on.
-    const Money discount = std::min(sale.discount, std::max(Money(), subtotal));
-    const Money taxable = std::max(Money(), subtotal - discount);
-    const Money old_taxable = sale.subtotal - sale.discount;
-    const Money tax = sale.subtotal > Money() && old_taxable > Money()
-                          ? taxable.mul_div(sale.tax, old_taxable, AMOUNT_DECIMALS)
-                          : Money();
-    const Money total = std::max(Money(), subtotal - discount + tax);
-    // Returns refunded money for goods of the old invoice; the new one must
-    // still hold what they paid out, or the sale would refund more than it took.
+    const EditTotals t = totals_after(sale, subtotal);
+    const Money total = t.total;
     if (std::max(Money(), total - sale.paid_by_points) < sale.refunded)
         throw AppError(
             QStringLiteral("لا يقل مجموع الفاتورة عما رُدّ من مرتجعاتها (%1) / The sale cannot"
@@ -247,13 +268,13 @@ Edited edit_in(db::Conn& c, const QString& sale_uuid, const QList<EditedItem>& i
     const QString note = QStringLiteral(" [عُدّلت: ") +
                          (reason.isEmpty() ? QStringLiteral("تعديل يدوي") : reason) +
                          QStringLiteral(" @ ") + ts.left(16) + QLatin1Char(']');
-    leave_completed(
-        c, sale.uuid,
-        QStringLiteral("subtotal = ?, discount_amount = ?, tax_amount = ?,"
-                       " total_amount = ?, notes = coalesce(notes, '') || ?,"
-                       " updated_at = ?"),
-        {subtotal.to_double(), discount.to_double(), tax.to_double(), total.to_double(), note, ts},
-        QStringLiteral("يمكن تعديل الفواتير المكتملة فقط"));
+    leave_completed(c, sale.uuid,
+                    QStringLiteral("subtotal = ?, discount_amount = ?, tax_amount = ?,"
+                                   " total_amount = ?, notes = coalesce(notes, '') || ?,"
+                                   " updated_at = ?"),
+                    {t.subtotal.to_double(), t.discount.to_double(), t.tax.to_double(),
+                     total.to_double(), note, ts},
+                    QStringLiteral("يمكن تعديل الفواتير المكتملة فقط"));
     out.result = {sale.total, total, total - sale.total};
     return out;
 }
@@ -266,6 +287,25 @@ void void_sale(const QString& sale_uuid) {
         [&] { return db::transaction([&](db::Conn& c) { return void_in(c, sale_uuid); }); });
     audit::log_sale_void(done.number, sale_uuid, done.total);
     bus().emit(QString::fromLatin1(Events::SALE_VOIDED), done.event, session().user_uuid);
+}
+
+EditResult preview_edit(const QString& sale_uuid, const QList<EditedItem>& edited_items) {
+    return checked_amounts([&] {
+        db::Conn c = db::get_connection();
+        const StoredSale sale = sale_in(c, sale_uuid);
+        const QHash<QString, Qty> wanted = wanted_of(edited_items);
+        Money subtotal;
+        for (const SoldLine& line : _sold_lines(c, sale.uuid, sale.number, false)) {
+            if (line.deleted) continue;
+            const Qty to = wanted.value(line.uuid, line.quantity);
+            if (!changes(line.quantity, to))
+                subtotal += line.subtotal;
+            else if (!to.is_zero())
+                subtotal += new_line_subtotal(line, std::min(to, Qty::whole(MAX_LINE_QUANTITY)));
+        }
+        const Money total = totals_after(sale, subtotal).total;
+        return EditResult{sale.total, total, total - sale.total};
+    });
 }
 
 EditResult edit_sale(const QString& sale_uuid, const QList<EditedItem>& edited_items,

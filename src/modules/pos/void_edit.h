@@ -69,4 +69,9 @@ struct EditResult {
 EditResult edit_sale(const QString& sale_uuid, const QList<EditedItem>& edited_items,
                      const QString& edit_reason = QString());
 
+// The totals edit_sale would come to with these items, without its checks
+// and without writing: for a screen that shows the new total before saving.
+// Refused only for an unknown sale.
+EditResult preview_edit(const QString& sale_uuid, const QList<EditedItem>& edited_items);
+
 }  // namespace pos

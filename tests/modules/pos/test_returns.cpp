@@ -93,6 +93,7 @@ TEST_F(Returns, EdgeCases) {
              const Sale s = sell({line(tea, "10", "10")},
                                  {.discount_amount = m("10"), .tax_rate = Rate::whole(10)});
              ASSERT_EQ(s.tax_amount, m("9"));
+             EXPECT_EQ(pos::preview_edit(s.uuid, {{s.items[0].uuid, q("5")}}).new_total, m("44"));
              const auto r = pos::edit_sale(s.uuid, {{s.items[0].uuid, q("5")}});
              const db::Row row =
                  one(QStringLiteral("SELECT * FROM sales WHERE uuid = ?"), {s.uuid});
@@ -247,6 +248,9 @@ TEST_F(Returns, RefundsShareOutDiscountAndTaxAndEndAtWhatWasPaid) {
         const Sale s = sell(cart, options, pays);
         Money refunded;
         for (const Back& b : c.returns) {
+            // What the screen shows before confirming is what is then refunded.
+            EXPECT_EQ(pos::preview_refund(s.uuid, {{s.items[b.line].uuid, q(b.quantity)}}),
+                      m(b.refund));
             const Money r = refund_of(give_back(s, b.line, b.quantity));
             EXPECT_EQ(r, m(b.refund)) << b.line << " " << b.quantity;
             refunded += r;

@@ -100,9 +100,11 @@ TEST_F(VoidEdit, AnEditKeepsALineDiscountInProportionAndRecordsWhy) {
     const Sale s =
         sell({line(tea, "4", "10", "4"), line(cake, "1", "5")}, {.notes = QStringLiteral("n")});
     sales_heard().clear();
-    const auto r =
-        pos::edit_sale(s.uuid, {{s.items[0].uuid, q("2")}, {QStringLiteral("x"), q("9")}},
-                       QStringLiteral(" wrong count "));
+    const QList<pos::EditedItem> edits{{s.items[0].uuid, q("2")}, {QStringLiteral("x"), q("9")}};
+    const auto preview = pos::preview_edit(s.uuid, edits);
+    const auto r = pos::edit_sale(s.uuid, edits, QStringLiteral(" wrong count "));
+    EXPECT_EQ(preview.new_total, r.new_total);
+    EXPECT_EQ(preview.difference, r.difference);
     EXPECT_EQ(r.old_total, m("41"));
     EXPECT_EQ(r.new_total, m("23"));  // 36 × 2 ÷ 4 + 5
     EXPECT_EQ(money_at(QStringLiteral("SELECT subtotal FROM sale_items WHERE uuid = ?"),
