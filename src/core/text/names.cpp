@@ -1,5 +1,6 @@
 #include "core/text/names.h"
 
+#include <QList>
 #include <QStringView>
 
 namespace text {

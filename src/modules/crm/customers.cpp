@@ -4,6 +4,7 @@
 #include "core/events/events.h"
 #include "core/session/session.h"
 #include "core/text/fold.h"
+#include "core/text/names.h"
 
 namespace crm {
 namespace {
@@ -64,7 +65,8 @@ std::optional<Customer> _customer_in(db::Conn& c, const QString& uuid) {
 }
 
 QString add_customer(const NewCustomer& in) {
-    const QString name = in.name.trimmed();
+    // Direction controls in a name would reorder what is printed beside it.
+    const QString name = text::clean_name(in.name);
     if (name.isEmpty()) throw AppError(msg_name_required());
     const QString uuid = db::new_uuid();
     const QString now = db::now_iso();
@@ -84,7 +86,7 @@ QString add_customer(const NewCustomer& in) {
 void update_customer(const QString& uuid, const QString& name, const QString& phone,
                      const QString& email, const QString& address,
                      std::optional<Money> credit_limit, std::optional<bool> is_active) {
-    const QString n = name.trimmed();
+    const QString n = text::clean_name(name);
     if (n.isEmpty()) throw AppError(msg_name_required());
     QString sql = QStringLiteral(
         "UPDATE customers SET name = :name, phone = :phone, email = :email, address = :address,"

@@ -97,6 +97,9 @@ RenderResult render_receipt_image(const Sale& sale, const StoreInfo& store, cons
     for (const SaleItem& item : sale.items) {
         c.table_row(QString::number(++number), item.product_name, fmt_num(item.unit_price),
                     quantity_text(item), fmt_num(item.subtotal));
+        // Without it, quantity × price would not match the line's amount.
+        if (item.discount > Money())
+            c.split(ar(u"  خصم السطر:"), QStringLiteral("- ") + fmt_num(item.discount), FS_SMALL);
     }
 
     c.div();
@@ -191,9 +194,13 @@ QString build_receipt_text(const Sale& sale, const QHash<QString, QStringList>& 
 
     for (const SaleItem& item : sale.items) {
         const QString name = text::isolate(item.product_name);
-        const QString detail =
-            QStringLiteral("%1 x %2 = %3")
-                .arg(quantity_text(item, true), fmt_num(item.unit_price), fmt_num(item.subtotal));
+        // A line discount is written into the line, so quantity × price −
+        // discount reads as the amount beside it.
+        const QString less =
+            item.discount > Money() ? QStringLiteral(" - ") + fmt_num(item.discount) : QString();
+        const QString detail = QStringLiteral("%1 x %2%3 = %4")
+                                   .arg(quantity_text(item, true), fmt_num(item.unit_price), less,
+                                        fmt_num(item.subtotal));
         const int blanks = std::max(1, w - shown_length(name) - shown_length(detail));
         lines << name + QString(blanks, QLatin1Char(' ')) + detail;
         if (item.uuid.isEmpty()) continue;

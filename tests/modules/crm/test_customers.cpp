@@ -39,7 +39,13 @@ TEST_F(Customers, AddingStoresTheRowAndAnnouncesIt) {
 
     EXPECT_EQ(message_of([] { crm::add_customer({.name = QStringLiteral("  ")}); }),
               QStringLiteral("اسم العميل مطلوب / A customer needs a name"));
+    // Only direction controls: nothing anyone could read.
+    EXPECT_EQ(message_of([] { crm::add_customer({.name = QString::fromUtf16(u"\u202E\u2068 ")}); }),
+              QStringLiteral("اسم العميل مطلوب / A customer needs a name"));
     EXPECT_EQ(heard.size(), 1);
+    // An override inside a name is dropped, so it cannot reorder a receipt line.
+    const QString sly = crm::add_customer({.name = QString::fromUtf16(u"Sa\u202Elem")});
+    EXPECT_EQ(crm::get_customer(sly)->name, QStringLiteral("Salem"));
     EXPECT_EQ(crm::get_customer_by_phone(QStringLiteral("0912345678"))->uuid, uuid);
     EXPECT_FALSE(crm::get_customer_by_phone(QString()).has_value());
 }
