@@ -1,6 +1,6 @@
-// The start-up bootstrap as a whole: a fresh install, a repeat start, an
-// older shop's upgrade, two tills starting together, and a file that is not
-// a database.
+// The start-up bootstrap as a whole: a fresh install, a repeat start that
+// must leave the file alone, an older shop's upgrade, two tills starting
+// together, and a file that is not a database.
 
 #include "core/config.h"
 #include "core/db/db.h"
@@ -10,8 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QThread>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +202,118 @@ TEST_F(ShopTest, SecondStartChangesNothing) {
     db::Conn c = db::get_connection();
     EXPECT_EQ(dump(c), before);
     EXPECT_TRUE(spy.labels.isEmpty());
+}
+
+// ---- a start on an up-to-date file ------------------------------------------
+
+// What a start could have changed: the bytes and time stamp of the database
+// file once every connection is closed (a write-ahead log is then folded back
+// into it), and any log left beside it.
+struct FileState {
+    QByteArray bytes;
+    QDateTime modified;
+    qint64 wal_size = -1;  // -1: no log file
+
+    bool operator==(const FileState&) const = default;
+};
+
+FileState settled_file_state(const QString& db_path) {
+    db::close_idle_connections();
+    FileState state;
+    QFile f(db_path);
+    if (f.open(QIODevice::ReadOnly)) state.bytes = f.readAll();
+    state.modified = QFileInfo(db_path).fileTime(QFileDevice::FileModificationTime);
+    const QFileInfo wal(db_path + QStringLiteral("-wal"));
+    if (wal.exists()) state.wal_size = wal.size();
+    return state;
+}
+
+// Shops in the states a start meets, each already started once.
+void opened_before(const char* kind) {
+    const QString k = QString::fromLatin1(kind);
+    if (k == QLatin1String("upgraded from the first release")) {
+        db::Conn c = db::get_connection();
+        c.begin_immediate();
+        db::schema::create_base_tables(c);
+        c.exec(
+            QStringLiteral("INSERT INTO products (uuid, name, price, cost) "
+                           "VALUES ('p1', 'Tea', 2.5, 1)"));
+        c.commit();
+    }
+    db::init_db();
+    db::Conn c = db::get_connection();
+    if (k == QLatin1String("trading, with a report printer and a vault back at zero")) {
+        // A printer that gets no routing rule, and movements that cancel out:
+        // both are looked at again at every start.
+        c.exec(
+            QStringLiteral("INSERT INTO printers (uuid, label, printer_name, role) "
+                           "VALUES ('pr1', 'A4', 'office', 'report')"));
+        const QString vault = c.scalar(QStringLiteral("SELECT uuid FROM vaults")).toString();
+        for (const char* direction : {"in", "out"})
+            c.exec(QStringLiteral("INSERT INTO vault_transactions (uuid, vault_uuid, txn_type, "
+                                  "direction, amount) VALUES (?, ?, 'move', ?, 40)"),
+                   {db::new_uuid(), vault, QString::fromLatin1(direction)});
+        c.exec(QStringLiteral("DELETE FROM payment_methods WHERE code = 'points'"));
+        c.exec(
+            QStringLiteral("INSERT INTO payment_methods (uuid, code, name, name_ar, "
+                           "is_builtin) VALUES ('pm1', 'points', 'Stars', 'نجوم', 1)"));
+    }
+}
+
+TEST(BootstrapRepeat, AStartOnAnUpToDateFileLeavesItByteForByteAsItWas) {
+    for (const char* kind : {"new", "upgraded from the first release",
+                             "trading, with a report printer and a vault back at zero"}) {
+        SCOPED_TRACE(kind);
+        testsupport::TempShop shop(testsupport::TempShop::Init::EmptyFolder);
+        opened_before(kind);
+        const FileState before = settled_file_state(shop.db_path());
+        ASSERT_FALSE(before.bytes.isEmpty());
+        // Coarse file clocks: give a write the time to show in the stamp.
+        QThread::msleep(30);
+        db::init_db();
+        EXPECT_TRUE(settled_file_state(shop.db_path()) == before)
+            << "the second start wrote to the database";
+    }
+}
+
+// A till that starts while another one is in the middle of a sale reads what
+// it needs and goes on: it neither waits for the sale's lock nor fails after
+// the busy wait. Started as a new process, as a till is, so its first
+// connection (the journal mode) is checked too.
+const bool kStartNoWaitTask =
+    testsupport::register_child_task("init_db_no_wait", [](const QStringList& args) {
+        config::set_base_dir(args.at(0));
+        db::set_shared_data_folder(args.at(1) == QLatin1String("shared"));
+        db::set_busy_timeout(std::chrono::milliseconds(300));
+        try {
+            db::init_db();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "init_db failed: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    });
+
+TEST_F(ShopTest, AStartTakesNoWriteLockWhenTheFileIsUpToDate) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "rollback journal (shared folder)" : "write-ahead log");
+        db::set_shared_data_folder(shared);
+        shop->init_db();  // the journal mode of the folder is set once
+        const FileState before = settled_file_state(shop->db_path());
+        QThread::msleep(30);
+        {
+            db::Conn sale = db::get_connection();
+            sale.begin_immediate();
+            auto till = testsupport::start_child(
+                "init_db_no_wait",
+                {shop->base_dir(), shared ? QStringLiteral("shared") : QStringLiteral("local")});
+            ASSERT_TRUE(till->waitForFinished(60000));
+            EXPECT_EQ(till->exitCode(), 0);
+            sale.rollback();
+        }
+        EXPECT_TRUE(settled_file_state(shop->db_path()) == before);
+    }
+    db::set_shared_data_folder(false);
 }
 
 TEST_F(ShopTest, OwnersScaleSettingSurvivesTheNextStart) {

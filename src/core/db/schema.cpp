@@ -194,22 +194,51 @@ void pre_upgrade_snapshot(Conn& c) {
     }
 }
 
+// Every step below writes only what is missing, so on a file that is up to
+// date the whole walk is reads.
+void run_bootstrap(Conn& c) {
+    schema::create_base_tables(c);
+    schema::run_migrations(c);
+    // A newer build's mark is left as it is: its extra columns stay, and
+    // lowering the mark would make it upgrade (and snapshot) again.
+    if (c.user_version() < SCHEMA_VERSION) c.set_user_version(SCHEMA_VERSION);
+    schema::create_shared_indexes(c);
+    schema::seed_default_branch(c);
+    schema::seed_system_accounts(c);
+}
+
+// Walks the bootstrap with the connection refusing every write. Reaching the
+// end proves there is nothing to do: the start then took no write lock (so it
+// never waits behind another till's sale) and left the disk untouched (no
+// journal sync). Any write the walk would make, and any failure, sends the
+// start down the writing path, which reports failures as usual.
+bool is_up_to_date(Conn& c) {
+    c.exec_script(QStringLiteral("PRAGMA query_only=1"));
+    bool up_to_date = false;
+    try {
+        c.exec_script(QStringLiteral("BEGIN"));  // one consistent view of the file
+        run_bootstrap(c);
+        up_to_date = true;
+    } catch (...) {
+    }
+    c.rollback();
+    // The connection goes back to the pool, where it must write again.
+    c.exec_script(QStringLiteral("PRAGMA query_only=0"));
+    return up_to_date;
+}
+
 }  // namespace
 
 void init_db() {
     Conn c = get_connection();
     pre_upgrade_snapshot(c);
+    if (is_up_to_date(c)) return;
 
     // The whole bootstrap is one exclusive transaction, so two tills that
     // start together cannot both seed, and a failure leaves the file as it was.
     c.begin_exclusive();
     try {
-        schema::create_base_tables(c);
-        schema::run_migrations(c);
-        c.set_user_version(SCHEMA_VERSION);
-        schema::create_shared_indexes(c);
-        schema::seed_default_branch(c);
-        schema::seed_system_accounts(c);
+        run_bootstrap(c);
         c.commit();
     } catch (...) {
         c.rollback();

@@ -2,8 +2,15 @@
 
 // The database layout: base tables, the additive migrations in their running
 // order, and the seed rows. Only init_db() calls these, always on its own
-// connection and inside its one exclusive transaction: a migration never
-// commits, begins or rolls back by itself.
+// connection: first in a read-only walk that finds out whether anything is
+// missing, then, only if something is, inside its one exclusive transaction.
+// A migration never commits, begins or rolls back by itself.
+//
+// Every step reads first and writes only what is missing. A statement that
+// asks to write even when it would change nothing (INSERT OR IGNORE, an UPDATE
+// matching no row, setting user_version to its own value) is refused in the
+// read-only walk, and then every start of the shop takes the write lock and
+// waits on the disk.
 
 #include "core/db/db.h"
 

@@ -2,10 +2,11 @@
 // catalog and its stock tables, the migrations that grew them over time, and
 // the main-branch seed.
 //
-// Every function here runs on init_db's connection inside its one exclusive
-// transaction, and every step is safe to repeat at each start: tables and
-// indexes use IF NOT EXISTS, columns are added only when missing and seeds
-// only where their row (or table) is absent.
+// Every function here runs on init_db's connection (schema.h: a read-only walk
+// first, the one exclusive transaction when something is missing), and every
+// step is safe to repeat at each start: tables and indexes use IF NOT EXISTS,
+// columns are added only when missing and seeds only where their row (or
+// table) is absent.
 
 #include "core/config.h"
 #include "core/db/schema.h"
@@ -405,15 +406,19 @@ void migrate_term_overrides(Conn& c) {
 
 // --- seeds --------------------------------------------------------------------
 
-// The main branch, keyed by its fixed uuid. INSERT OR IGNORE also leaves the
-// start-up alone when an owner's branch already uses the code "MAIN"; an
-// existing row (renamed, deactivated) is never touched.
+// The main branch, keyed by its fixed uuid. An existing row (renamed,
+// deactivated) is never touched, and an owner's branch that already uses the
+// code "MAIN" leaves the start-up alone too.
 void seed_default_branch(Conn& c) {
+    const QString uuid = QString::fromLatin1(config::MAIN_BRANCH_UUID);
+    const QString code = QStringLiteral("MAIN");
+    if (c.query_one(QStringLiteral("SELECT 1 FROM branches WHERE uuid = ? OR code = ?"),
+                    {uuid, code}))
+        return;
     const QString now = now_iso();
-    c.exec(QStringLiteral("INSERT OR IGNORE INTO branches (uuid, name, name_ar, code, is_active,"
+    c.exec(QStringLiteral("INSERT INTO branches (uuid, name, name_ar, code, is_active,"
                           " created_at, updated_at) VALUES (?, ?, ?, ?, 1, ?, ?)"),
-           {QString::fromLatin1(config::MAIN_BRANCH_UUID), QStringLiteral("Main Branch"),
-            QStringLiteral("الفرع الرئيسي"), QStringLiteral("MAIN"), now, now});
+           {uuid, QStringLiteral("Main Branch"), QStringLiteral("الفرع الرئيسي"), code, now, now});
 }
 
 }  // namespace db::schema

@@ -3,11 +3,12 @@
 // jobs, dining tables with their floors, orders and kitchens, recipes, and the
 // start-up answers for the business type and the theme.
 //
-// Every function here runs on init_db's connection inside its one exclusive
-// transaction and never begins, commits or rolls back by itself. Each step is
-// safe to repeat at every start: tables and indexes use IF NOT EXISTS, columns
-// are added only when missing, and rows or settings are written only where
-// nothing of the owner's is in the way.
+// Every function here runs on init_db's connection (schema.h: a read-only walk
+// first, the one exclusive transaction when something is missing) and never
+// begins, commits or rolls back by itself. Each step is safe to repeat at every
+// start: tables and indexes use IF NOT EXISTS, columns are added only when
+// missing, and rows or settings are written only where nothing of the owner's
+// is in the way.
 
 #include "core/db/schema.h"
 

@@ -3,13 +3,18 @@
 // migrations that added shifts, debts, points, the treasury, vaults, payment
 // methods and weighed selling.
 //
-// Every function here runs on init_db's connection inside its one exclusive
-// transaction, and every step is safe to repeat at each start: tables and
-// indexes use IF NOT EXISTS, columns are added only when missing, and seed
-// rows are written only where their table is empty or their code is absent,
-// so an owner's edits are never undone by a restart.
+// Every function here runs on init_db's connection (schema.h: a read-only walk
+// first, the one exclusive transaction when something is missing), and every
+// step is safe to repeat at each start: tables and indexes use IF NOT EXISTS,
+// columns are added only when missing, and seed rows are written only where
+// their table is empty or their code is absent, so an owner's edits are never
+// undone by a restart.
 
 #include "core/db/schema.h"
+
+#include <QSet>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 
@@ -17,14 +22,28 @@ namespace db::schema {
 
 namespace {
 
-// Runs a repair whose failure must not stop the start-up; the failure is
-// still reported so a half-repaired table can be found.
-void exec_ignoring_failure(Conn& c, const QString& sql) {
+// Repairs rows of `vaults` matching `where` with `set`, and only when a row
+// matches: a start with nothing to repair writes nothing. A failure must not
+// stop the start-up; it is still reported so a half-repaired table can be
+// found. A refused write is passed on: it is how a start learns that it has
+// something to write (see init_db).
+void repair_vaults_where(Conn& c, const QString& set, const QString& where) {
     try {
-        c.exec(sql);
+        if (!c.query_one(QStringLiteral("SELECT 1 FROM vaults WHERE %1 LIMIT 1").arg(where)))
+            return;
+        c.exec(QStringLiteral("UPDATE vaults SET %1 WHERE %2").arg(set, where));
     } catch (const DbError& e) {
+        if ((e.code() & 0xff) == SQLITE_READONLY) throw;
         std::fprintf(stdout, "[database] repair skipped: %s\n", e.what());
     }
+}
+
+// The codes of `table` already present (deleted rows included).
+QSet<QString> present_codes(Conn& c, const QString& table) {
+    QSet<QString> codes;
+    for (const Row& row : c.query(QStringLiteral("SELECT code FROM \"%1\"").arg(table)))
+        codes.insert(row.text(0));
+    return codes;
 }
 
 // --- expense categories ------------------------------------------------------
@@ -536,18 +555,22 @@ void migrate_vaults(Conn& c) {
     // empty, never overwrite a name or a balance that is there, and a failure
     // (say a still older transactions table without `direction`) leaves the
     // rows as they were: the vault screen reads past such gaps on its own.
-    exec_ignoring_failure(c, QStringLiteral("UPDATE vaults SET name_ar = name "
-                                            "WHERE (name_ar IS NULL OR name_ar = '') "
-                                            "AND name IS NOT NULL AND name <> ''"));
-    exec_ignoring_failure(c, QStringLiteral("UPDATE vaults SET name = name_ar "
-                                            "WHERE (name IS NULL OR name = '') "
-                                            "AND name_ar IS NOT NULL AND name_ar <> ''"));
-    exec_ignoring_failure(
-        c, QStringLiteral(
-               "UPDATE vaults SET current_balance = COALESCE(opening_balance, 0) + COALESCE(("
-               "SELECT SUM(CASE WHEN t.direction = 'in' THEN t.amount ELSE -t.amount END) "
-               "FROM vault_transactions t WHERE t.vault_uuid = vaults.uuid), 0) "
-               "WHERE current_balance IS NULL OR current_balance = 0"));
+    repair_vaults_where(c, QStringLiteral("name_ar = name"),
+                        QStringLiteral("(name_ar IS NULL OR name_ar = '') "
+                                       "AND name IS NOT NULL AND name <> ''"));
+    repair_vaults_where(c, QStringLiteral("name = name_ar"),
+                        QStringLiteral("(name IS NULL OR name = '') "
+                                       "AND name_ar IS NOT NULL AND name_ar <> ''"));
+    // A zero balance is recomputed only when the movements say otherwise: a
+    // vault that really stands at zero is not rewritten at every start.
+    const QString balance = QStringLiteral(
+        "COALESCE(opening_balance, 0) + COALESCE(("
+        "SELECT SUM(CASE WHEN t.direction = 'in' THEN t.amount ELSE -t.amount END) "
+        "FROM vault_transactions t WHERE t.vault_uuid = vaults.uuid), 0)");
+    repair_vaults_where(
+        c, QStringLiteral("current_balance = ") + balance,
+        QStringLiteral("current_balance IS NULL OR (current_balance = 0 AND %1 <> 0)")
+            .arg(balance));
 
     // Every shop has a main cash vault. Both name columns are written, so the
     // vault reads the same under either and an older table that requires
@@ -581,13 +604,16 @@ void migrate_payment_methods(Conn& c) {
     )sql"));
 
     // A built-in that the owner renamed or hid keeps its row as it is.
+    const QSet<QString> present = present_codes(c, QStringLiteral("payment_methods"));
     const QString now = now_iso();
     for (const BuiltinPaymentMethod& method : kBuiltinPaymentMethods) {
-        c.exec(QStringLiteral("INSERT OR IGNORE INTO payment_methods (uuid, code, name, name_ar, "
+        const QString code = QString::fromUtf8(method.code);
+        if (present.contains(code)) continue;
+        c.exec(QStringLiteral("INSERT INTO payment_methods (uuid, code, name, name_ar, "
                               "image_path, is_builtin, is_active, sort_order, created_at, "
                               "updated_at) VALUES (?, ?, ?, ?, '', 1, 1, ?, ?, ?)"),
-               {new_uuid(), QString::fromUtf8(method.code), QString::fromUtf8(method.name),
-                QString::fromUtf8(method.name_ar), method.sort_order, now, now});
+               {new_uuid(), code, QString::fromUtf8(method.name), QString::fromUtf8(method.name_ar),
+                method.sort_order, now, now});
     }
 }
 
@@ -611,16 +637,16 @@ void migrate_weight_selling(Conn& c) {
 void seed_system_accounts(Conn& c) {
     // Matched on the code alone, deleted rows included: an account the owner
     // deleted stays deleted, and one whose names were edited keeps them.
+    const QSet<QString> present = present_codes(c, QStringLiteral("accounts"));
     const QString now = now_iso();
     for (const SystemAccount& account : kSystemAccounts) {
         const QString code = QString::fromUtf8(account.code);
-        c.exec(
-            QStringLiteral("INSERT INTO accounts (uuid, parent_uuid, code, name, name_ar, type, "
-                           "balance, is_system, is_deleted, created_at, updated_at) "
-                           "SELECT ?, NULL, ?, ?, ?, ?, 0, 1, 0, ?, ? "
-                           "WHERE NOT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"),
-            {new_uuid(), code, QString::fromUtf8(account.name), QString::fromUtf8(account.name_ar),
-             QString::fromUtf8(account.type), now, now, code});
+        if (present.contains(code)) continue;
+        c.exec(QStringLiteral("INSERT INTO accounts (uuid, parent_uuid, code, name, name_ar, type, "
+                              "balance, is_system, is_deleted, created_at, updated_at) "
+                              "VALUES (?, NULL, ?, ?, ?, ?, 0, 1, 0, ?, ?)"),
+               {new_uuid(), code, QString::fromUtf8(account.name),
+                QString::fromUtf8(account.name_ar), QString::fromUtf8(account.type), now, now});
     }
 }
 
