@@ -41,9 +41,11 @@ QPushButton#btn_primary:hover { background: @accent; }
 QPushButton#btn_success { background: @success; color: #FFFFFF; font-weight: bold; border: none; }
 QPushButton#btn_danger { background: @danger; color: #FFFFFF; border: none; }
 QPushButton#btn_warning { background: @warning; color: #FFFFFF; border: none; }
+QPushButton#btn_primary:disabled, QPushButton#btn_success:disabled, QPushButton#btn_danger:disabled, QPushButton#btn_warning:disabled { background: @surface2; color: @text_muted; border: 1px solid @border; }
 QPushButton#btn_ghost { background: transparent; border: 1px solid @border2; color: @text_muted; }
 QPushButton#btn_ghost:hover { border-color: @accent; color: @accent; }
 QPushButton#charge_btn { background: @charge_bg; color: @charge_fg; border: none; border-radius: 10px; font-size: 16px; font-weight: bold; padding: 14px; }
+QPushButton#charge_btn:disabled { background: @surface2; color: @text_muted; }
 QPushButton#product_btn { background-color: @surface; border: 1px solid @border; border-radius: 10px; color: @text; padding: 10px 8px; font-size: 12px; text-align: center; }
 QPushButton#product_btn:hover { border-color: @accent; background-color: @surface2; }
 
