@@ -1,6 +1,7 @@
 #include "ui/main_window/screens.h"
 
 #include "core/i18n/i18n.h"
+#include "ui/pos/pos_screen.h"
 #include "ui/widgets/simple_widgets.h"
 
 #include <QHash>
@@ -16,7 +17,7 @@ ScreenFactory placeholder(const char* title_key) {
 QHash<QString, ScreenFactory>& factories() {
     static QHash<QString, ScreenFactory> table{
         {QStringLiteral("home"), placeholder(i18n::tr_key("nav.home"))},
-        {QStringLiteral("pos"), placeholder(i18n::tr_key("nav.pos"))},
+        {QStringLiteral("pos"), [] { return new POSScreen(); }},
         {QStringLiteral("shifts"), placeholder(i18n::tr_key("nav.shifts"))},
         {QStringLiteral("inventory"), placeholder(i18n::tr_key("nav.inventory"))},
         {QStringLiteral("crm"), placeholder(i18n::tr_key("nav.crm"))},
