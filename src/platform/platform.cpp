@@ -11,7 +11,9 @@
 #include <shobjidl.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -166,5 +168,21 @@ QString executable_dir() {
 }
 
 QString host_name() { return QSysInfo::machineHostName(); }
+
+bool sync_folder(const QString& folder) {
+#ifdef Q_OS_WIN
+    // NTFS journals its folder entries itself; there is no folder handle to
+    // flush that a rename would not already have committed.
+    Q_UNUSED(folder);
+    return true;
+#else
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#endif
+}
 
 }  // namespace platform

@@ -26,6 +26,10 @@ QString executable_dir();
 // This computer's host name.
 QString host_name();
 
+// Writes a folder's entries to disk, so a file just renamed into it survives
+// a power cut under its new name. False when the folder cannot be synced.
+bool sync_folder(const QString& folder);
+
 // ---- Windows path rules ---------------------------------------------------
 // What the spelling of a path says about where it lives, before any file
 // system is asked. Plain text rules, so that every platform runs and tests

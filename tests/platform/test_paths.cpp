@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -111,3 +112,10 @@ TEST(WindowsPaths, LongPathPrefixIsDropped) {
 }
 
 }  // namespace
+
+TEST(SyncFolder, SyncsARealFolderAndRefusesAMissingOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(platform::sync_folder(dir.path()));
+    EXPECT_FALSE(platform::sync_folder(dir.path() + QStringLiteral("/missing")));
+}

@@ -9,6 +9,7 @@
 #include "core/session/session.h"
 #include "core/settings/settings.h"
 #include "modules/backup/zip_archive.h"
+#include "platform/platform.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -464,6 +465,9 @@ void replace_live_file(const QString& source) {
         std::error_code ec;
         fs::rename(to_fs(fresh), to_fs(live), ec);
         if (ec) throw AppError(QString::fromLocal8Bit(ec.message().c_str()));
+        // Without it a power cut could bring the broken file back by name.
+        if (!platform::sync_folder(QFileInfo(live).absolutePath()))
+            log_line(QStringLiteral("data folder not synced after the restore"));
     } catch (const std::exception& e) {
         remove_db_files(fresh);
         db::forget_file(live);
