@@ -15,6 +15,9 @@
 // printer). Target: checkout ≤ 2 × (create_sale + receipt render).
 // BM_spool_job shows what one job costs the spooler alone (two per cash sale).
 //
+// BM_picker_*: the product picker's reads on both shops (categories with
+// counts, a page of all products, a page of a search).
+//
 // The shops are built in temporary folders at start (about 10 s for 100 000
 // products); the checkout benchmarks are skipped when cupsd cannot be started.
 //
@@ -31,6 +34,7 @@
 #include "modules/inventory/products.h"
 #include "modules/pos/sale.h"
 #include "modules/pos/sale_queries.h"
+#include "modules/pos/till_queries.h"
 #include "modules/printing/printer_rules.h"
 #include "modules/printing/printers.h"
 #include "platform/spooler.h"
@@ -163,6 +167,27 @@ void BM_scan(benchmark::State& state) {
     state.counters["products"] = shop.size();
 }
 BENCHMARK(BM_scan)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The product picker on the same shops: the categories with their counts, the
+// first page of "all products", and the first page of a search by name.
+void BM_picker_categories(benchmark::State& state) {
+    shop_of(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(pos::till::category_counts());
+}
+BENCHMARK(BM_picker_categories)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_picker_page(benchmark::State& state) {
+    shop_of(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(pos::till::product_page({}));
+}
+BENCHMARK(BM_picker_page)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_picker_search(benchmark::State& state) {
+    shop_of(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pos::till::product_page({.query = QStringLiteral("رقم 12")}));
+}
+BENCHMARK(BM_picker_search)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // ---- checkout ----------------------------------------------------------------
 
