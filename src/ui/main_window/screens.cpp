@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n.h"
 #include "ui/pos/pos_screen.h"
+#include "ui/shifts/shift_screen.h"
 #include "ui/widgets/simple_widgets.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@ QHash<QString, ScreenFactory>& factories() {
     static QHash<QString, ScreenFactory> table{
         {QStringLiteral("home"), placeholder(i18n::tr_key("nav.home"))},
         {QStringLiteral("pos"), [] { return new POSScreen(); }},
-        {QStringLiteral("shifts"), placeholder(i18n::tr_key("nav.shifts"))},
+        {QStringLiteral("shifts"), [] { return new ShiftScreen(); }},
         {QStringLiteral("inventory"), placeholder(i18n::tr_key("nav.inventory"))},
         {QStringLiteral("crm"), placeholder(i18n::tr_key("nav.crm"))},
         {QStringLiteral("repairs"), placeholder(i18n::tr_key("nav.repairs"))},
