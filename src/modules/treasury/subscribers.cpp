@@ -3,7 +3,6 @@
 #include "core/db/db.h"
 #include "core/session/session.h"
 #include "modules/shifts/shift_sql.h"
-#include "modules/shifts/z_report.h"
 #include "modules/treasury/treasury.h"
 
 #include <QVariantList>
@@ -78,13 +77,11 @@ QString sale_number(db::Conn& c, const QString& sale_uuid) {
 
 void register_subscribers() {
     static bool registered = false;
-    if (!registered) {
-        registered = true;
-        bus().subscribe(QString::fromLatin1(Events::SALE_COMPLETED), _on_sale_completed);
-        bus().subscribe(QString::fromLatin1(Events::RETURN_COMPLETED), _on_return_completed);
-        bus().subscribe(QString::fromLatin1(Events::SALE_VOIDED), _on_sale_voided);
-    }
-    shifts::set_session_summary([](const QString& uuid) { return get_session_summary(uuid); });
+    if (registered) return;
+    registered = true;
+    bus().subscribe(QString::fromLatin1(Events::SALE_COMPLETED), _on_sale_completed);
+    bus().subscribe(QString::fromLatin1(Events::RETURN_COMPLETED), _on_return_completed);
+    bus().subscribe(QString::fromLatin1(Events::SALE_VOIDED), _on_sale_voided);
 }
 
 void _on_sale_completed(const Event& event) {

@@ -16,10 +16,9 @@
 
 namespace treasury {
 
-// Subscribes the handlers below (once, however often it is called) and lets
-// the Z report read the session summaries. Start-up calls it after the
-// journal's and the customer service's registration, so the handlers of
-// "sale.completed" run in that order.
+// Subscribes the handlers below, once however often it is called. Start-up
+// calls it after the journal's and the customer service's registration, so
+// the handlers of "sale.completed" run in that order.
 void register_subscribers();
 
 // "sale.completed": the cash KEPT of a new sale, one "sale"/in movement per

@@ -2,6 +2,8 @@
 
 #include "core/i18n/i18n.h"
 #include "ui/pos/pos_screen.h"
+#include "ui/treasury/treasury_screen.h"
+#include "ui/vaults/vaults_screen.h"
 #include "ui/shifts/shift_screen.h"
 #include "ui/widgets/simple_widgets.h"
 
@@ -28,8 +30,8 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("reports"), placeholder(i18n::tr_key("nav.reports"))},
         {QStringLiteral("hr"), placeholder(i18n::tr_key("nav.hr"))},
         {QStringLiteral("debts"), placeholder(i18n::tr_key("nav.debts"))},
-        {QStringLiteral("treasury"), placeholder(i18n::tr_key("nav.treasury"))},
-        {QStringLiteral("vaults"), placeholder(i18n::tr_key("nav.vaults"))},
+        {QStringLiteral("treasury"), [] { return new TreasuryScreen(); }},
+        {QStringLiteral("vaults"), [] { return new VaultsScreen(); }},
         {QStringLiteral("unit_types"), placeholder(i18n::tr_key("nav.unit_types"))},
         {QStringLiteral("audit"), placeholder(i18n::tr_key("nav.audit"))},
         {QStringLiteral("settings"), placeholder(i18n::tr_key("nav.settings"))},
