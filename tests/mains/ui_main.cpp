@@ -1,3 +1,4 @@
+#include "core/db/db.h"
 #include "support/child_process.h"
 
 #include <QApplication>
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (testsupport::run_child_task_if_asked(argc, argv, &status)) return status;
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    db::close_idle_connections();
+    return failed;
 }
