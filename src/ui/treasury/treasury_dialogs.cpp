@@ -30,7 +30,9 @@ QString t(const char* key) { return i18n::tr(QString::fromLatin1(key)); }
 
 }  // namespace
 
-QString amount(Money value) { return fmt_amount(value, t("common.currency")); }
+QString amount(Money value) {
+    return fmt_amount(value, i18n::tr(QStringLiteral("common.currency")));
+}
 
 QString amount_or_dash(const std::optional<Money>& value) {
     return value ? amount(*value) : QStringLiteral("—");
@@ -39,18 +41,18 @@ QString amount_or_dash(const std::optional<Money>& value) {
 // --- opening --------------------------------------------------------------
 
 OpenSessionDialog::OpenSessionDialog(QWidget* parent) : QDialog(parent) {
-    QVBoxLayout* column =
-        dialog_frame(this, QStringLiteral("open_session_dialog"), t("tre.open_session"), 380);
-    column->addWidget(
-        plain_label(t("tre.open_hint"), this, QStringLiteral("color:#059669; font-weight:bold;")));
+    QVBoxLayout* column = dialog_frame(this, QStringLiteral("open_session_dialog"),
+                                       i18n::tr(QStringLiteral("tre.open_session")), 380);
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("tre.open_hint")), this,
+                                  QStringLiteral("color:#059669; font-weight:bold;")));
     amount_ = checkout_ui::amount_box(0, kMaxAmount, this);
     amount_->setObjectName(QStringLiteral("opening_amount"));
-    amount_->setSuffix(t("tre.currency_suffix"));
+    amount_->setSuffix(i18n::tr(QStringLiteral("tre.currency_suffix")));
     amount_->setStyleSheet(QStringLiteral("font-size:18px; font-weight:bold;"));
     column->addWidget(amount_);
 
     // A manager may hand the float to a cashier: the session is theirs.
-    column->addWidget(plain_label(t("tre.for_cashier"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("tre.for_cashier")), this));
     cashier_ = new QComboBox(this);
     cashier_->setObjectName(QStringLiteral("session_cashier"));
     cashier_->setMinimumHeight(36);
@@ -67,10 +69,11 @@ OpenSessionDialog::OpenSessionDialog(QWidget* parent) : QDialog(parent) {
     }
     column->addWidget(cashier_);
 
-    note_ = text_line(t("tre.session_name_hint"), this);
+    note_ = text_line(i18n::tr(QStringLiteral("tre.session_name_hint")), this);
     note_->setObjectName(QStringLiteral("session_note"));
     column->addWidget(note_);
-    open_ = dialog_buttons(this, column, t("tre.open_btn"), QStringLiteral("btn_success"));
+    open_ = dialog_buttons(this, column, i18n::tr(QStringLiteral("tre.open_btn")),
+                           QStringLiteral("btn_success"));
     connect(open_, &QPushButton::clicked, this, &OpenSessionDialog::submit);
 }
 
@@ -89,8 +92,8 @@ void OpenSessionDialog::submit() {
 
 CloseSessionDialog::CloseSessionDialog(const QString& session_uuid, QWidget* parent)
     : QDialog(parent), session_(session_uuid) {
-    QVBoxLayout* column =
-        dialog_frame(this, QStringLiteral("close_session_dialog"), t("tre.close_session"), 420);
+    QVBoxLayout* column = dialog_frame(this, QStringLiteral("close_session_dialog"),
+                                       i18n::tr(QStringLiteral("tre.close_session")), 420);
     const auto s = treasury::session_summary(session_uuid).value_or(treasury::SessionSummary{});
 
     auto* card = new QFrame(this);
@@ -113,21 +116,22 @@ CloseSessionDialog::CloseSessionDialog(const QString& session_uuid, QWidget* par
     };
     const QString green = QStringLiteral("#059669");
     const QString red = QStringLiteral("#DC2626");
-    add_row(t("tre.opening"), s.opening, QStringLiteral("#475569"));
-    add_row(t("tre.plus_cash_sales"), s.sales, green);
-    add_row(t("tre.plus_debt_collected"), s.collected, green);
-    add_row(t("tre.plus_deposits"), s.deposits, green);
-    if (s.returns > Money()) add_row(t("tre.minus_returns"), s.returns, red);
-    add_row(t("tre.minus_expenses"), s.expenses, red);
-    add_row(t("tre.minus_withdrawals"), s.withdrawals, red);
+    add_row(i18n::tr(QStringLiteral("tre.opening")), s.opening, QStringLiteral("#475569"));
+    add_row(i18n::tr(QStringLiteral("tre.plus_cash_sales")), s.sales, green);
+    add_row(i18n::tr(QStringLiteral("tre.plus_debt_collected")), s.collected, green);
+    add_row(i18n::tr(QStringLiteral("tre.plus_deposits")), s.deposits, green);
+    if (s.returns > Money()) add_row(i18n::tr(QStringLiteral("tre.minus_returns")), s.returns, red);
+    add_row(i18n::tr(QStringLiteral("tre.minus_expenses")), s.expenses, red);
+    add_row(i18n::tr(QStringLiteral("tre.minus_withdrawals")), s.withdrawals, red);
     auto* rule = new QFrame(card);
     rule->setFrameShape(QFrame::HLine);
     grid->addWidget(rule, grid->rowCount(), 0, 1, 2);
-    expected_ = add_row(t("tre.expected_in_drawer"), s.expected, QStringLiteral("#1D4ED8"), true);
+    expected_ = add_row(i18n::tr(QStringLiteral("tre.expected_in_drawer")), s.expected,
+                        QStringLiteral("#1D4ED8"), true);
     expected_->setObjectName(QStringLiteral("expected_in_drawer"));
     column->addWidget(card);
 
-    column->addWidget(plain_label(t("tre.actual_in_drawer"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("tre.actual_in_drawer")), this));
     counted_ = checkout_ui::amount_box(0, kMaxAmount, this);
     counted_->setObjectName(QStringLiteral("counted_cash"));
     counted_->setValue(std::max(0.0, s.expected.to_double()));
@@ -139,10 +143,11 @@ CloseSessionDialog::CloseSessionDialog(const QString& session_uuid, QWidget* par
     banner_->setMinimumHeight(40);
     column->addWidget(banner_);
 
-    note_ = text_line(t("common.optional_note"), this);
+    note_ = text_line(i18n::tr(QStringLiteral("common.optional_note")), this);
     note_->setObjectName(QStringLiteral("close_note"));
     column->addWidget(note_);
-    close_ = dialog_buttons(this, column, t("tre.close_btn"), QStringLiteral("btn_danger"));
+    close_ = dialog_buttons(this, column, i18n::tr(QStringLiteral("tre.close_btn")),
+                            QStringLiteral("btn_danger"));
     connect(close_, &QPushButton::clicked, this, &CloseSessionDialog::submit);
     connect(counted_, &QDoubleSpinBox::valueChanged, this, &CloseSessionDialog::show_difference);
     show_difference();
@@ -154,10 +159,10 @@ void CloseSessionDialog::show_difference() {
     const Money expected = s ? s->expected : Money();
     expected_->setText(amount(expected));
     const Money diff = checkout_ui::box_amount(counted_) - expected;
-    const QString cur = t("common.currency");
+    const QString cur = i18n::tr(QStringLiteral("common.currency"));
     QString text, colors;
     if (diff.abs() < Money::from_units(10)) {
-        text = t("tre.no_difference");
+        text = i18n::tr(QStringLiteral("tre.no_difference"));
         colors = QStringLiteral("background:#D1FAE5; color:#065F46;");
     } else if (diff > Money()) {
         text = QStringLiteral("⬆️  ") +
@@ -192,18 +197,19 @@ MovementDialog::MovementDialog(const QString& session_uuid, const QString& movem
                                QWidget* parent)
     : QDialog(parent), session_(session_uuid), type_(movement_type) {
     const bool expense = type_ == QLatin1String(treasury::MOV_EXPENSE);
-    const char* title = expense                                            ? "tre.record_expense"
-                        : type_ == QLatin1String(treasury::MOV_DEPOSIT)    ? "tre.cash_deposit"
-                        : type_ == QLatin1String(treasury::MOV_WITHDRAWAL) ? "tre.cash_withdrawal"
-                                                                           : "tre.cash_movement";
+    const char* title =
+        expense                                            ? i18n::tr_key("tre.record_expense")
+        : type_ == QLatin1String(treasury::MOV_DEPOSIT)    ? i18n::tr_key("tre.cash_deposit")
+        : type_ == QLatin1String(treasury::MOV_WITHDRAWAL) ? i18n::tr_key("tre.cash_withdrawal")
+                                                           : i18n::tr_key("tre.cash_movement");
     QVBoxLayout* column =
         dialog_frame(this, QStringLiteral("treasury_movement_dialog"), t(title), 380);
-    column->addWidget(plain_label(t("common.amount"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("common.amount")), this));
     amount_ = checkout_ui::amount_box(0.001, kMaxAmount, this);
     amount_->setObjectName(QStringLiteral("movement_amount"));
     column->addWidget(amount_);
     if (expense) {
-        column->addWidget(plain_label(t("tre.category"), this));
+        column->addWidget(plain_label(i18n::tr(QStringLiteral("tre.category")), this));
         category_ = new QComboBox(this);
         category_->setObjectName(QStringLiteral("expense_category"));
         category_->setMinimumHeight(36);
@@ -212,14 +218,15 @@ MovementDialog::MovementDialog(const QString& session_uuid, const QString& movem
                                QStringList{c.uuid, c.name_ar});
         column->addWidget(category_);
     }
-    description_ = text_line(t("tre.optional_description"), this);
+    description_ = text_line(i18n::tr(QStringLiteral("tre.optional_description")), this);
     description_->setObjectName(QStringLiteral("movement_description"));
     column->addWidget(description_);
     const QString icon = expense                                            ? QStringLiteral("📤")
                          : type_ == QLatin1String(treasury::MOV_DEPOSIT)    ? QStringLiteral("📥")
                          : type_ == QLatin1String(treasury::MOV_WITHDRAWAL) ? QStringLiteral("💸")
                                                                             : QStringLiteral("💰");
-    confirm_ = dialog_buttons(this, column, icon + QStringLiteral("  ") + t("tre.confirm"));
+    confirm_ = dialog_buttons(
+        this, column, icon + QStringLiteral("  ") + i18n::tr(QStringLiteral("tre.confirm")));
     connect(confirm_, &QPushButton::clicked, this, &MovementDialog::submit);
 }
 
@@ -245,15 +252,15 @@ void MovementDialog::submit() {
 
 SessionVaultDialog::SessionVaultDialog(const QString& session_uuid, QWidget* parent)
     : QDialog(parent), session_(session_uuid) {
-    QVBoxLayout* column =
-        dialog_frame(this, QStringLiteral("session_vault_dialog"), t("tre.vault_move"), 420);
+    QVBoxLayout* column = dialog_frame(this, QStringLiteral("session_vault_dialog"),
+                                       i18n::tr(QStringLiteral("tre.vault_move")), 420);
     direction_ = new QComboBox(this);
     direction_->setObjectName(QStringLiteral("vault_direction"));
     direction_->setMinimumHeight(36);
-    direction_->addItem(QStringLiteral("🏦  ") + t("tre.to_vault"), true);
-    direction_->addItem(QStringLiteral("💵  ") + t("tre.from_vault"), false);
+    direction_->addItem(QStringLiteral("🏦  ") + i18n::tr(QStringLiteral("tre.to_vault")), true);
+    direction_->addItem(QStringLiteral("💵  ") + i18n::tr(QStringLiteral("tre.from_vault")), false);
     column->addWidget(direction_);
-    column->addWidget(plain_label(t("tre.vault"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("tre.vault")), this));
     vault_ = new QComboBox(this);
     vault_->setObjectName(QStringLiteral("vault_choice"));
     vault_->setMinimumHeight(36);
@@ -262,13 +269,14 @@ SessionVaultDialog::SessionVaultDialog(const QString& session_uuid, QWidget* par
                             amount(v.current_balance),
                         v.uuid);
     column->addWidget(vault_);
-    column->addWidget(plain_label(t("common.amount"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("common.amount")), this));
     amount_ = checkout_ui::amount_box(0.001, kMaxAmount, this);
     amount_->setObjectName(QStringLiteral("vault_amount"));
     column->addWidget(amount_);
-    description_ = text_line(t("tre.optional_description"), this);
+    description_ = text_line(i18n::tr(QStringLiteral("tre.optional_description")), this);
     column->addWidget(description_);
-    confirm_ = dialog_buttons(this, column, QStringLiteral("🏦  ") + t("tre.confirm"));
+    confirm_ = dialog_buttons(this, column,
+                              QStringLiteral("🏦  ") + i18n::tr(QStringLiteral("tre.confirm")));
     connect(confirm_, &QPushButton::clicked, this, &SessionVaultDialog::submit);
 }
 
@@ -282,9 +290,10 @@ void SessionVaultDialog::submit() {
                           ? vaults::session_to_vault(session_, vault, a, description)
                           : vaults::vault_to_session(vault, session_, a, description);
         })) {
-        ui::info(this, i18n::tr(QStringLiteral("tre.moved_ok"),
-                                {{QStringLiteral("v"), fmt_amount(balance, QString()).trimmed()},
-                                 {QStringLiteral("cur"), t("common.currency")}}));
+        ui::info(this,
+                 i18n::tr(QStringLiteral("tre.moved_ok"),
+                          {{QStringLiteral("v"), fmt_amount(balance, QString()).trimmed()},
+                           {QStringLiteral("cur"), i18n::tr(QStringLiteral("common.currency"))}}));
         accept();
     }
 }

@@ -49,9 +49,12 @@ struct CardSpec {
     const char* color;
 };
 const CardSpec kCards[] = {
-    {"tre.card_opening", "🏁", "#64748B"},  {"tre.card_sales", "🛒", "#059669"},
-    {"tre.card_expenses", "📤", "#DC2626"}, {"tre.card_withdrawals", "💸", "#D97706"},
-    {"tre.card_deposits", "📥", "#0EA5E9"}, {"tre.card_expected", "💰", "#1D4ED8"},
+    {i18n::tr_key("tre.card_opening"), "🏁", "#64748B"},
+    {i18n::tr_key("tre.card_sales"), "🛒", "#059669"},
+    {i18n::tr_key("tre.card_expenses"), "📤", "#DC2626"},
+    {i18n::tr_key("tre.card_withdrawals"), "💸", "#D97706"},
+    {i18n::tr_key("tre.card_deposits"), "📥", "#0EA5E9"},
+    {i18n::tr_key("tre.card_expected"), "💰", "#1D4ED8"},
 };
 
 const char* const kActions[] = {treasury::MOV_EXPENSE, treasury::MOV_DEPOSIT,
@@ -65,30 +68,34 @@ TreasuryScreen::TreasuryScreen(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(12);
-    column->addWidget(new PageTitle(t("tre.title"), t("tre.subtitle"), this));
+    column->addWidget(new PageTitle(i18n::tr(QStringLiteral("tre.title")),
+                                    i18n::tr(QStringLiteral("tre.subtitle")), this));
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("treasury_tabs"));
-    tabs_->addTab(build_current_shell(), t("tre.tab_current"));
+    tabs_->addTab(build_current_shell(), i18n::tr(QStringLiteral("tre.tab_current")));
 
     auto* sessions_page = new QWidget(tabs_);
     auto* sessions_column = new QVBoxLayout(sessions_page);
     sessions_column->setContentsMargins(0, 8, 0, 0);
     sessions_ = new SmartTable(
-        {t("common.cashier"), t("tre.opened"), t("tre.closed"), t("tre.opening"), t("tre.expected"),
-         t("tre.actual"), t("tre.difference"), t("common.status")},
+        {i18n::tr(QStringLiteral("common.cashier")), i18n::tr(QStringLiteral("tre.opened")),
+         i18n::tr(QStringLiteral("tre.closed")), i18n::tr(QStringLiteral("tre.opening")),
+         i18n::tr(QStringLiteral("tre.expected")), i18n::tr(QStringLiteral("tre.actual")),
+         i18n::tr(QStringLiteral("tre.difference")), i18n::tr(QStringLiteral("common.status"))},
         sessions_page);
     sessions_->setObjectName(QStringLiteral("sessions_table"));
     sessions_->verticalHeader()->setDefaultSectionSize(36);
     sessions_->stretch_col(0);
     sessions_->setContextMenuPolicy(Qt::CustomContextMenu);
-    sessions_bar_ = new TableToolbar(sessions_, t("tre.tab_sessions"), true, true, sessions_page);
-    more_sessions_ = new QPushButton(t("tre.more"), sessions_page);
+    sessions_bar_ = new TableToolbar(sessions_, i18n::tr(QStringLiteral("tre.tab_sessions")), true,
+                                     true, sessions_page);
+    more_sessions_ = new QPushButton(i18n::tr(QStringLiteral("tre.more")), sessions_page);
     more_sessions_->setObjectName(QStringLiteral("btn_ghost"));
     sessions_column->addWidget(sessions_bar_);
     sessions_column->addWidget(sessions_, 1);
     sessions_column->addWidget(more_sessions_, 0, Qt::AlignHCenter);
-    tabs_->addTab(sessions_page, t("tre.tab_sessions"));
+    tabs_->addTab(sessions_page, i18n::tr(QStringLiteral("tre.tab_sessions")));
     connect(more_sessions_, &QPushButton::clicked, this, [this] { load_sessions(true); });
     connect(sessions_, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { close_session_of_row(row); });
@@ -96,25 +103,29 @@ TreasuryScreen::TreasuryScreen(QWidget* parent) : QWidget(parent) {
         const int row = sessions_->rowAt(at.y());
         if (row < 0 || sessions_->get_data(row, 1).toString() != QLatin1String("open")) return;
         QMenu menu(this);
-        menu.addAction(t("tre.close_selected"), this, [this, row] { close_session_of_row(row); });
+        menu.addAction(i18n::tr(QStringLiteral("tre.close_selected")), this,
+                       [this, row] { close_session_of_row(row); });
         menu.exec(sessions_->viewport()->mapToGlobal(at));
     });
 
     auto* expenses_page = new QWidget(tabs_);
     auto* expenses_column = new QVBoxLayout(expenses_page);
     expenses_column->setContentsMargins(0, 8, 0, 0);
-    expenses_column->addWidget(treasury_ui::plain_label(
-        t("tre.expenses_by_category"), expenses_page, QStringLiteral("font-weight:bold;")));
-    expenses_ =
-        new SmartTable({t("tre.category"), t("tre.times"), t("common.total")}, expenses_page);
+    expenses_column->addWidget(
+        treasury_ui::plain_label(i18n::tr(QStringLiteral("tre.expenses_by_category")),
+                                 expenses_page, QStringLiteral("font-weight:bold;")));
+    expenses_ = new SmartTable(
+        {i18n::tr(QStringLiteral("tre.category")), i18n::tr(QStringLiteral("tre.times")),
+         i18n::tr(QStringLiteral("common.total"))},
+        expenses_page);
     expenses_->setObjectName(QStringLiteral("expenses_table"));
     expenses_->verticalHeader()->setDefaultSectionSize(34);
     expenses_->stretch_col(0);
-    expenses_bar_ =
-        new TableToolbar(expenses_, t("tre.expenses_by_category"), true, true, expenses_page);
+    expenses_bar_ = new TableToolbar(
+        expenses_, i18n::tr(QStringLiteral("tre.expenses_by_category")), true, true, expenses_page);
     expenses_column->addWidget(expenses_bar_);
     expenses_column->addWidget(expenses_, 1);
-    tabs_->addTab(expenses_page, t("tre.tab_expenses"));
+    tabs_->addTab(expenses_page, i18n::tr(QStringLiteral("tre.tab_expenses")));
     column->addWidget(tabs_, 1);
 }
 
@@ -173,15 +184,16 @@ void TreasuryScreen::rebuild_current() {
                                               QStringLiteral("font-size:48px;"));
         lock->setAlignment(Qt::AlignCenter);
         body->addWidget(lock);
-        auto* none = treasury_ui::plain_label(t("tre.none_open"), current_body_,
-                                              QStringLiteral("font-size:18px; font-weight:bold;"));
+        auto* none =
+            treasury_ui::plain_label(i18n::tr(QStringLiteral("tre.none_open")), current_body_,
+                                     QStringLiteral("font-size:18px; font-weight:bold;"));
         none->setAlignment(Qt::AlignCenter);
         body->addWidget(none);
-        auto* hint = treasury_ui::plain_label(t("tre.open_to_track"), current_body_,
-                                              QStringLiteral("color:#64748B;"));
+        auto* hint = treasury_ui::plain_label(i18n::tr(QStringLiteral("tre.open_to_track")),
+                                              current_body_, QStringLiteral("color:#64748B;"));
         hint->setAlignment(Qt::AlignCenter);
         body->addWidget(hint);
-        open_button_ = new QPushButton(t("tre.open_new"), current_body_);
+        open_button_ = new QPushButton(i18n::tr(QStringLiteral("tre.open_new")), current_body_);
         open_button_->setObjectName(QStringLiteral("btn_success"));
         open_button_->setMaximumWidth(300);
         open_button_->setMinimumHeight(48);
@@ -228,31 +240,35 @@ void TreasuryScreen::rebuild_current() {
     body->addLayout(grid);
 
     auto* actions = new ToolbarRow(current_body_);
-    const char* const labels[] = {"tre.btn_expense", "tre.btn_deposit", "tre.btn_withdrawal"};
+    const char* const labels[] = {i18n::tr_key("tre.btn_expense"), i18n::tr_key("tre.btn_deposit"),
+                                  i18n::tr_key("tre.btn_withdrawal")};
     for (int i = 0; i < 3; ++i) {
         QPushButton* b = actions->add_button(t(labels[i]));
         const QString type = QString::fromLatin1(kActions[i]);
         connect(b, &QPushButton::clicked, this, [this, type] { run_movement(type); });
         action_buttons_.append(b);
     }
-    vault_button_ = actions->add_button(t("tre.btn_vault"));
+    vault_button_ = actions->add_button(i18n::tr(QStringLiteral("tre.btn_vault")));
     connect(vault_button_, &QPushButton::clicked, this, &TreasuryScreen::run_vault);
     actions->add_stretch();
-    close_button_ = actions->add_button(t("tre.btn_close"), QStringLiteral("btn_danger"));
+    close_button_ = actions->add_button(i18n::tr(QStringLiteral("tre.btn_close")),
+                                        QStringLiteral("btn_danger"));
     connect(close_button_, &QPushButton::clicked, this, [this] { run_close(session_uuid_); });
     body->addWidget(actions);
 
-    body->addWidget(treasury_ui::plain_label(t("tre.session_movements"), current_body_,
-                                             QStringLiteral("font-weight:bold;")));
+    body->addWidget(treasury_ui::plain_label(i18n::tr(QStringLiteral("tre.session_movements")),
+                                             current_body_, QStringLiteral("font-weight:bold;")));
     movements_ = new SmartTable(
-        {t("tre.time"), t("common.type"), t("tre.description_category"), t("common.amount")},
+        {i18n::tr(QStringLiteral("tre.time")), i18n::tr(QStringLiteral("common.type")),
+         i18n::tr(QStringLiteral("tre.description_category")),
+         i18n::tr(QStringLiteral("common.amount"))},
         current_body_);
     movements_->setObjectName(QStringLiteral("movements_table"));
     movements_->verticalHeader()->setDefaultSectionSize(32);
     movements_->setMaximumHeight(220);
     movements_->stretch_col(2);
     body->addWidget(movements_, 1);
-    more_movements_ = new QPushButton(t("tre.more"), current_body_);
+    more_movements_ = new QPushButton(i18n::tr(QStringLiteral("tre.more")), current_body_);
     more_movements_->setObjectName(QStringLiteral("btn_ghost"));
     body->addWidget(more_movements_, 0, Qt::AlignHCenter);
     connect(more_movements_, &QPushButton::clicked, this, [this] { load_movements(true); });
@@ -318,7 +334,9 @@ void TreasuryScreen::load_sessions(bool append) {
                                 *s.difference >= Money() ? kGreen : kRed, true);
         else
             sessions_->set_cell(row, 6, QStringLiteral("—"));
-        sessions_->set_cell(row, 7, s.is_open() ? t("tre.status_open") : t("tre.status_closed"),
+        sessions_->set_cell(row, 7,
+                            s.is_open() ? i18n::tr(QStringLiteral("tre.status_open"))
+                                        : i18n::tr(QStringLiteral("tre.status_closed")),
                             s.is_open() ? kGreen : QStringLiteral("#64748B"), true);
     }
     sessions_loaded_ += page.size();
@@ -329,9 +347,10 @@ void TreasuryScreen::load_expenses() {
     expenses_->populate_start();
     try {
         for (const treasury::ExpenseTotal& e : treasury::expenses_by_category()) {
-            const int row =
-                expenses_->add_row({e.category_name.isEmpty() ? t("tre.other") : e.category_name,
-                                    QString::number(e.count), QString()});
+            const int row = expenses_->add_row({e.category_name.isEmpty()
+                                                    ? i18n::tr(QStringLiteral("tre.other"))
+                                                    : e.category_name,
+                                                QString::number(e.count), QString()});
             expenses_->setRowHeight(row, 34);
             expenses_->set_cell(row, 2, treasury_ui::amount(e.total), kRed, true);
         }

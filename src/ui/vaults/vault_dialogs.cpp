@@ -39,38 +39,41 @@ QComboBox* combo(const char* object_name, QWidget* parent) {
 
 }  // namespace
 
-QString amount(Money value) { return fmt_amount(value, t("common.currency")); }
+QString amount(Money value) {
+    return fmt_amount(value, i18n::tr(QStringLiteral("common.currency")));
+}
 
 // --- adding and editing ---------------------------------------------------
 
 AddVaultDialog::AddVaultDialog(const std::optional<vaults::Vault>& editing, QWidget* parent)
     : QDialog(parent), editing_(editing) {
-    QVBoxLayout* column = dialog_frame(this, QStringLiteral("add_vault_dialog"),
-                                       t(editing_ ? "vault.edit" : "vault.add"), 420);
+    QVBoxLayout* column =
+        dialog_frame(this, QStringLiteral("add_vault_dialog"),
+                     t(editing_ ? i18n::tr_key("vault.edit") : i18n::tr_key("vault.add")), 420);
     const auto field = [&](const char* label, QWidget* w) {
         column->addWidget(plain_label(t(label), this));
         column->addWidget(w);
     };
     name_ = text_line(QString(), this);
     name_->setObjectName(QStringLiteral("vault_name"));
-    field("vault.name_label", name_);
+    field(i18n::tr_key("vault.name_label"), name_);
     type_ = combo("vault_type", this);
     for (const char* code : vaults::VAULT_TYPES) {
         const QString c = QString::fromLatin1(code);
         type_->addItem(vaults::type_icon(c) + QStringLiteral("  ") + vaults::type_label(c), c);
     }
-    field("vault.type_label", type_);
+    field(i18n::tr_key("vault.type_label"), type_);
     bank_ = text_line(QString(), this);
-    field("vault.bank_name", bank_);
+    field(i18n::tr_key("vault.bank_name"), bank_);
     account_ = text_line(QString(), this);
-    field("vault.account_number", account_);
+    field(i18n::tr_key("vault.account_number"), account_);
     opening_ = checkout_ui::amount_box(0, kMaxOpening, this);
     opening_->setObjectName(QStringLiteral("vault_opening"));
-    field("vault.opening_balance", opening_);
+    field(i18n::tr_key("vault.opening_balance"), opening_);
     icon_ = text_line(QString(), this);
-    field("vault.icon", icon_);
+    field(i18n::tr_key("vault.icon"), icon_);
     notes_ = text_line(QString(), this);
-    field("vault.notes", notes_);
+    field(i18n::tr_key("vault.notes"), notes_);
     if (editing_) {
         name_->setText(editing_->name);
         type_->setCurrentIndex(std::max(0, type_->findData(editing_->vault_type)));
@@ -82,14 +85,14 @@ AddVaultDialog::AddVaultDialog(const std::optional<vaults::Vault>& editing, QWid
         icon_->setText(editing_->icon);
         notes_->setText(editing_->notes);
     }
-    save_ = dialog_buttons(this, column, t("common.save"));
+    save_ = dialog_buttons(this, column, i18n::tr(QStringLiteral("common.save")));
     connect(save_, &QPushButton::clicked, this, &AddVaultDialog::submit);
 }
 
 void AddVaultDialog::submit() {
     const QString name = name_->text().trimmed();
     if (name.isEmpty()) {
-        ui::alert(this, t("vault.name_required"));
+        ui::alert(this, i18n::tr(QStringLiteral("vault.name_required")));
         return;
     }
     const bool done = attempt(this, [&] {
@@ -116,16 +119,16 @@ void AddVaultDialog::submit() {
 // --- transfers ------------------------------------------------------------
 
 TransferDialog::TransferDialog(const QString& source, QWidget* parent) : QDialog(parent) {
-    QVBoxLayout* column =
-        dialog_frame(this, QStringLiteral("transfer_dialog"), t("vault.transfer_title"), 420);
-    QLabel* hint = plain_label(t("vault.transfer_hint"), this,
+    QVBoxLayout* column = dialog_frame(this, QStringLiteral("transfer_dialog"),
+                                       i18n::tr(QStringLiteral("vault.transfer_title")), 420);
+    QLabel* hint = plain_label(i18n::tr(QStringLiteral("vault.transfer_hint")), this,
                                QStringLiteral("color:#1D4ED8; background:#EFF6FF;"
                                               " border-radius:8px; padding:8px;"));
     hint->setWordWrap(true);
     column->addWidget(hint);
     source_ = combo("transfer_source", this);
     destination_ = combo("transfer_destination", this);
-    const QString cur = t("common.currency");
+    const QString cur = i18n::tr(QStringLiteral("common.currency"));
     for (const vaults::Vault& v : vaults::list_vaults()) {
         source_->addItem(i18n::tr(QStringLiteral("vault.name_balance"),
                                   {{QStringLiteral("icon"), v.icon},
@@ -141,21 +144,21 @@ TransferDialog::TransferDialog(const QString& source, QWidget* parent) : QDialog
     // A different vault on the other side to begin with.
     if (destination_->count() > 1 && destination_->currentData() == source_->currentData())
         destination_->setCurrentIndex(source_->currentIndex() == 0 ? 1 : 0);
-    column->addWidget(plain_label(t("vault.source"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("vault.source")), this));
     column->addWidget(source_);
-    column->addWidget(plain_label(t("vault.destination"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("vault.destination")), this));
     column->addWidget(destination_);
-    column->addWidget(plain_label(t("vault.amount"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("vault.amount")), this));
     amount_ = checkout_ui::amount_box(0.001, kMaxAmount, this);
     amount_->setObjectName(QStringLiteral("transfer_amount"));
     column->addWidget(amount_);
-    column->addWidget(plain_label(t("vault.fee"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("vault.fee")), this));
     fee_ = checkout_ui::amount_box(0, kMaxFee, this);
     fee_->setObjectName(QStringLiteral("transfer_fee"));
     column->addWidget(fee_);
-    description_ = text_line(t("vault.transfer_reason"), this);
+    description_ = text_line(i18n::tr(QStringLiteral("vault.transfer_reason")), this);
     column->addWidget(description_);
-    transfer_ = dialog_buttons(this, column, t("vault.do_transfer"));
+    transfer_ = dialog_buttons(this, column, i18n::tr(QStringLiteral("vault.do_transfer")));
     connect(transfer_, &QPushButton::clicked, this, &TransferDialog::submit);
 }
 
@@ -163,7 +166,7 @@ void TransferDialog::submit() {
     const QString from = source_->currentData().toString();
     const QString to = destination_->currentData().toString();
     if (from == to) {
-        ui::alert(this, t("vault.pick_two"));
+        ui::alert(this, i18n::tr(QStringLiteral("vault.pick_two")));
         return;
     }
     vaults::TransferResult r;
@@ -173,10 +176,11 @@ void TransferDialog::submit() {
         }))
         return;
     ui::info(this,
-             QStringLiteral("✅  ") + i18n::tr(QStringLiteral("vault.transferred"),
-                                              {{QStringLiteral("src"), figure(r.from_balance)},
-                                               {QStringLiteral("dst"), figure(r.to_balance)},
-                                               {QStringLiteral("cur"), t("common.currency")}}));
+             QStringLiteral("✅  ") +
+                 i18n::tr(QStringLiteral("vault.transferred"),
+                          {{QStringLiteral("src"), figure(r.from_balance)},
+                           {QStringLiteral("dst"), figure(r.to_balance)},
+                           {QStringLiteral("cur"), i18n::tr(QStringLiteral("common.currency"))}}));
     accept();
 }
 
@@ -184,26 +188,29 @@ void TransferDialog::submit() {
 
 MovementDialog::MovementDialog(const vaults::Vault& vault, bool deposit, QWidget* parent)
     : QDialog(parent), vault_(vault), deposit_(deposit) {
-    QVBoxLayout* column = dialog_frame(this, QStringLiteral("vault_movement_dialog"),
-                                       t(deposit ? "vault.deposit_into" : "vault.withdraw_from") +
-                                           QStringLiteral(": ") + vault.name,
-                                       360);
-    balance_ = plain_label(i18n::tr(QStringLiteral("vault.current_balance"),
-                                    {{QStringLiteral("v"), figure(vault.current_balance)},
-                                     {QStringLiteral("cur"), t("common.currency")}}),
-                           this, QStringLiteral("font-weight:bold;"));
+    QVBoxLayout* column = dialog_frame(
+        this, QStringLiteral("vault_movement_dialog"),
+        t(deposit ? i18n::tr_key("vault.deposit_into") : i18n::tr_key("vault.withdraw_from")) +
+            QStringLiteral(": ") + vault.name,
+        360);
+    balance_ = plain_label(
+        i18n::tr(QStringLiteral("vault.current_balance"),
+                 {{QStringLiteral("v"), figure(vault.current_balance)},
+                  {QStringLiteral("cur"), i18n::tr(QStringLiteral("common.currency"))}}),
+        this, QStringLiteral("font-weight:bold;"));
     column->addWidget(balance_);
-    column->addWidget(plain_label(t("vault.amount"), this));
+    column->addWidget(plain_label(i18n::tr(QStringLiteral("vault.amount")), this));
     amount_ = checkout_ui::amount_box(0.001, kMaxAmount, this);
     amount_->setObjectName(QStringLiteral("vault_move_amount"));
     column->addWidget(amount_);
-    description_ = text_line(t("vault.description_ph"), this);
+    description_ = text_line(i18n::tr(QStringLiteral("vault.description_ph")), this);
     column->addWidget(description_);
     confirm_ = dialog_buttons(
         this, column,
         (deposit ? QStringLiteral("📥") : QStringLiteral("📤")) + QStringLiteral("  ") +
             i18n::tr(QStringLiteral("vault.confirm_of"),
-                     {{QStringLiteral("label"), t(deposit ? "vault.deposit" : "vault.withdraw")}}),
+                     {{QStringLiteral("label"), t(deposit ? i18n::tr_key("vault.deposit")
+                                                          : i18n::tr_key("vault.withdraw"))}}),
         deposit ? QStringLiteral("btn_success") : QStringLiteral("btn_warning"));
     connect(confirm_, &QPushButton::clicked, this, &MovementDialog::submit);
 }
@@ -218,9 +225,10 @@ void MovementDialog::submit() {
         }))
         return;
     ui::info(this,
-             QStringLiteral("✅  ") + i18n::tr(QStringLiteral("vault.new_balance"),
-                                              {{QStringLiteral("v"), figure(after)},
-                                               {QStringLiteral("cur"), t("common.currency")}}));
+             QStringLiteral("✅  ") +
+                 i18n::tr(QStringLiteral("vault.new_balance"),
+                          {{QStringLiteral("v"), figure(after)},
+                           {QStringLiteral("cur"), i18n::tr(QStringLiteral("common.currency"))}}));
     accept();
 }
 

@@ -26,8 +26,6 @@ namespace {
 
 using treasury_ui::plain_label;
 
-QString t(const char* key) { return i18n::tr(QString::fromLatin1(key)); }
-
 const QString kGreen = QStringLiteral("#059669");
 const QString kRed = QStringLiteral("#DC2626");
 
@@ -90,10 +88,12 @@ VaultsScreen::VaultsScreen(QWidget* parent) : QWidget(parent) {
     column->setSpacing(12);
 
     auto* top = new QHBoxLayout();
-    top->addWidget(new PageTitle(t("vault.title"), t("vault.subtitle"), this), 1);
-    transfer_ = new QPushButton(t("vault.transfer_btn"), this);
+    top->addWidget(new PageTitle(i18n::tr(QStringLiteral("vault.title")),
+                                 i18n::tr(QStringLiteral("vault.subtitle")), this),
+                   1);
+    transfer_ = new QPushButton(i18n::tr(QStringLiteral("vault.transfer_btn")), this);
     transfer_->setMinimumHeight(40);
-    add_ = new QPushButton(t("vault.add_btn"), this);
+    add_ = new QPushButton(i18n::tr(QStringLiteral("vault.add_btn")), this);
     add_->setObjectName(QStringLiteral("btn_primary"));
     add_->setMinimumHeight(40);
     top->addWidget(transfer_, 0, Qt::AlignBottom);
@@ -120,25 +120,30 @@ VaultsScreen::VaultsScreen(QWidget* parent) : QWidget(parent) {
 
     tabs_ = new QTabWidget(this);
     tabs_->setMaximumHeight(280);
-    movements_ =
-        new SmartTable({t("vault.account"), t("common.date"), t("vault.type_col"),
-                        t("common.amount"), t("vault.balance_after"), t("vault.description")});
+    movements_ = new SmartTable(
+        {i18n::tr(QStringLiteral("vault.account")), i18n::tr(QStringLiteral("common.date")),
+         i18n::tr(QStringLiteral("vault.type_col")), i18n::tr(QStringLiteral("common.amount")),
+         i18n::tr(QStringLiteral("vault.balance_after")),
+         i18n::tr(QStringLiteral("vault.description"))});
     movements_->setObjectName(QStringLiteral("vault_movements_table"));
     movements_->stretch_col(5);
-    movements_bar_ = new TableToolbar(movements_, t("vault.recent_movements"));
-    more_movements_ = new QPushButton(t("vault.more"));
+    movements_bar_ =
+        new TableToolbar(movements_, i18n::tr(QStringLiteral("vault.recent_movements")));
+    more_movements_ = new QPushButton(i18n::tr(QStringLiteral("vault.more")));
     more_movements_->setObjectName(QStringLiteral("btn_ghost"));
     tabs_->addTab(table_page(tabs_, movements_, movements_bar_, more_movements_),
-                  t("vault.recent_movements"));
-    transfers_ = new SmartTable({t("vault.from_col"), t("vault.to_col"), t("common.amount"),
-                                 t("vault.fee_col"), t("common.date"), t("vault.description")});
+                  i18n::tr(QStringLiteral("vault.recent_movements")));
+    transfers_ = new SmartTable(
+        {i18n::tr(QStringLiteral("vault.from_col")), i18n::tr(QStringLiteral("vault.to_col")),
+         i18n::tr(QStringLiteral("common.amount")), i18n::tr(QStringLiteral("vault.fee_col")),
+         i18n::tr(QStringLiteral("common.date")), i18n::tr(QStringLiteral("vault.description"))});
     transfers_->setObjectName(QStringLiteral("vault_transfers_table"));
     transfers_->stretch_col(5);
-    transfers_bar_ = new TableToolbar(transfers_, t("vault.transfers"));
-    more_transfers_ = new QPushButton(t("vault.more"));
+    transfers_bar_ = new TableToolbar(transfers_, i18n::tr(QStringLiteral("vault.transfers")));
+    more_transfers_ = new QPushButton(i18n::tr(QStringLiteral("vault.more")));
     more_transfers_->setObjectName(QStringLiteral("btn_ghost"));
     tabs_->addTab(table_page(tabs_, transfers_, transfers_bar_, more_transfers_),
-                  t("vault.transfers"));
+                  i18n::tr(QStringLiteral("vault.transfers")));
     column->addWidget(tabs_, 1);
     connect(more_movements_, &QPushButton::clicked, this, [this] { load_movements(true); });
     connect(more_transfers_, &QPushButton::clicked, this, [this] { load_transfers(true); });
@@ -166,7 +171,7 @@ void VaultsScreen::rebuild_cards() {
         QStringLiteral("💼  ") +
         i18n::tr(QStringLiteral("vault.grand_total"),
                  {{QStringLiteral("v"), fmt_amount(s.total_balance, QString()).trimmed()},
-                  {QStringLiteral("cur"), t("common.currency")}}));
+                  {QStringLiteral("cur"), i18n::tr(QStringLiteral("common.currency"))}}));
     for (int i = 0; i < s.vaults.size(); ++i) {
         auto* card = new VaultCard(s.vaults[i], grid_host_);
         grid_->addWidget(card, i / 3, i % 3);
@@ -238,8 +243,10 @@ QMenu* VaultsScreen::card_menu(const vaults::Vault& v, QWidget* parent) {
     menu->addAction(QStringLiteral("💱  ") + i18n::tr(QStringLiteral("vault.transfer_from"), name),
                     this, [this, v] { run_transfer(v.uuid); });
     menu->addSeparator();
-    menu->addAction(t("vault.edit_ctx"), this, [this, v] { run_edit(v); });
-    if (!v.is_main) menu->addAction(t("vault.delete_ctx"), this, [this, v] { run_delete(v); });
+    menu->addAction(i18n::tr(QStringLiteral("vault.edit_ctx")), this, [this, v] { run_edit(v); });
+    if (!v.is_main)
+        menu->addAction(i18n::tr(QStringLiteral("vault.delete_ctx")), this,
+                        [this, v] { run_delete(v); });
     return menu;
 }
 
