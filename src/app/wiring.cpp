@@ -8,8 +8,11 @@
 #include "modules/inventory/categories.h"
 #include "modules/printing/printers.h"
 #include "modules/treasury/subscribers.h"
+#include "ui/checkout/checkout_flow.h"
 #include "ui/login/first_run_dialog.h"
 #include "ui/main_window/main_window.h"
+#include "ui/pos/pos_hooks.h"
+#include "ui/sale_docs/return_dialog.h"
 #include "ui/theme/theme.h"
 
 #include <QPrinterInfo>
@@ -38,6 +41,12 @@ void install_service_hooks() {
         treasury::register_subscribers();
     });
     printers::set_system_printer_source([] { return QPrinterInfo::availablePrinterNames(); });
+    // The till's returns button opens the returns dialog (through the dialog
+    // seam, so a test drives it instead of a modal loop).
+    pos_ui::set_returns_opener([](QWidget* parent) {
+        ReturnDialog dialog(parent);
+        CheckoutDialogSeam::exec(dialog);
+    });
 }
 
 void install_catalog_hook() {
