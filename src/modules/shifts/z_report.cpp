@@ -10,15 +10,18 @@ namespace shifts {
 namespace {
 
 // A shift still open has nothing frozen on its row yet: show what it has
-// come to so far instead of zeros.
-void fill_live_figures(Shift& s, const ShiftTotals& t) {
-    s.total_sales = t.total_sales;
-    s.total_cash = t.total_cash;
-    s.total_card = t.total_card;
-    s.total_credit = t.total_credit;
-    s.total_returns = t.total_returns;
-    s.sale_count = t.sale_count;
-    s.return_count = t.return_count;
+// come to so far (the same figures closing would freeze) instead of zeros.
+void fill_live_figures(Shift& s, const ZTotals& z) {
+    s.sale_count = z.sales_count;
+    s.total_sales = z.total_amount;
+    s.total_cash = z.payment_methods.value(QString::fromLatin1(sql::CASH));
+    s.total_card = z.payment_methods.value(QStringLiteral("card"));
+    s.total_credit = z.payment_methods.value(QStringLiteral("credit"));
+    s.return_count = z.return_count;
+    s.total_returns = z.returns_total;
+    ShiftTotals t;
+    t.total_cash = s.total_cash;
+    t.cash_returns = z.cash_returns;
     s.expected_cash = t.expected_cash(s.opening_cash).rounded(AMOUNT_DECIMALS);
 }
 
@@ -47,8 +50,10 @@ ZTotals z_totals(db::Conn& c, const QString& shift_uuid) {
     for (const db::Row& r : c.query(sql::payments_by_method(), {shift_uuid}))
         z.payment_methods.insert(r.text(0), Money::from_units(r.integer(1)));
 
-    z.returns_total =
-        Money::from_units(c.query_one(sql::returns_of_shift(), {shift_uuid})->integer(1));
+    const auto returns = c.query_one(sql::returns_of_shift(), {shift_uuid});
+    z.return_count = static_cast<int>(returns->integer(0));
+    z.returns_total = Money::from_units(returns->integer(1));
+    z.cash_returns = Money::from_units(returns->integer(2));
 
     // The numbers it used, in the order they were rung up.
     const QString numbers = QStringLiteral(
@@ -60,17 +65,19 @@ ZTotals z_totals(db::Conn& c, const QString& shift_uuid) {
 }
 
 QList<TopProduct> top_products(db::Conn& c, const QString& shift_uuid) {
+    // Shown figures only, never added to anything: the REAL sums read to 4
+    // decimals are exact enough and spare a conversion per line.
     QList<TopProduct> out;
     const db::Rows rows =
-        c.query(QStringLiteral("SELECT coalesce(i.product_name, '') AS name, %1, %2"
-                               " FROM sales s JOIN sale_items i ON i.sale_uuid = s.uuid")
-                        .arg(sql::sum_units("i.quantity"), sql::sum_units("i.subtotal")) +
+        c.query(QStringLiteral(
+                    "SELECT coalesce(i.product_name, '') AS name, total(i.quantity),"
+                    " total(i.subtotal) FROM sales s JOIN sale_items i ON i.sale_uuid = s.uuid") +
                     sql::completed_of_shift("s.") +
                     QStringLiteral(" AND coalesce(i.is_deleted, 0) = 0 GROUP BY name"
                                    " ORDER BY 3 DESC, name LIMIT ?"),
                 {shift_uuid, Z_TOP_PRODUCTS});
     for (const db::Row& r : rows)
-        out.append({r.text(0), Qty::from_units(r.integer(1)), Money::from_units(r.integer(2))});
+        out.append({r.text(0), Qty::from_double(r.real(1)), Money::from_double(r.real(2))});
     return out;
 }
 
@@ -105,8 +112,8 @@ std::optional<ZReport> get_z_report(const QString& shift_uuid) {
             return std::nullopt;
         }
         z.shift = Shift::from_row(*shift);
-        if (z.shift.is_open()) fill_live_figures(z.shift, _compute_shift_totals(c, shift_uuid));
         z.totals = z_totals(c, shift_uuid);
+        if (z.shift.is_open()) fill_live_figures(z.shift, z.totals);
         z.top_products = top_products(c, shift_uuid);
         QString session;
         try {

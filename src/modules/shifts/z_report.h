@@ -30,7 +30,9 @@ struct ZTotals {
     Money total_amount;    // their totals
     Money total_discount;  // their invoice discounts
     Money tax_total;       // the tax they collected
-    Money returns_total;   // every refund of the shift's returns
+    int return_count = 0;  // the shift's returns
+    Money returns_total;   // every refund of them
+    Money cash_returns;    // the refunds paid out of the drawer
     // Every method that paid the completed sales and its amount; cash is the
     // cash kept, so the methods add up to what the sales were paid.
     QMap<QString, Money> payment_methods;

@@ -33,6 +33,8 @@ TEST_F(ZReport, TotalsMethodsRangeTaxVoidsAndBestSellers) {
     EXPECT_EQ(t.total_discount, m("1"));
     EXPECT_EQ(t.tax_total, m("2"));
     EXPECT_EQ(t.returns_total, m("10"));
+    EXPECT_EQ(t.return_count, 2);
+    EXPECT_EQ(t.cash_returns, m("4"));
     EXPECT_EQ(t.voided_count, 1);
     EXPECT_EQ(t.voided_amount, m("40"));
     EXPECT_EQ(t.first_sale_number, first.sale_number);
@@ -57,6 +59,11 @@ TEST_F(ZReport, TotalsMethodsRangeTaxVoidsAndBestSellers) {
     EXPECT_EQ(z->shift.total_sales, m("43"));
     EXPECT_EQ(z->shift.sale_count, 3);
     EXPECT_EQ(z->shift.expected_cash, m("46"));  // 20 + 30 − 4
+    EXPECT_EQ(z->shift.total_cash, m("30"));
+    EXPECT_EQ(z->shift.total_card, m("10"));
+    EXPECT_EQ(z->shift.total_credit, m("3"));
+    EXPECT_EQ(z->shift.return_count, 2);
+    EXPECT_EQ(z->shift.total_returns, m("10"));
     EXPECT_EQ(z->shift.user_name, "Cashier amal");
 }
 
