@@ -643,11 +643,14 @@ TEST_F(EmptyShopTest, ArabicNamedVaultsGainDisplayNamesAndBalances) {
         INSERT INTO vaults (uuid, name_ar, vault_type, bank_name, account_no, opening_balance,
                             is_main)
             VALUES ('v1', 'الخزينة النقدية', 'cash', NULL, NULL, 50, 1),
-                   ('v2', 'مصرف الجمهورية', 'bank', 'Jumhouria', 'LY-1234', 0, 0);
+                   ('v2', 'مصرف الجمهورية', 'bank', 'Jumhouria', 'LY-1234', 0, 0),
+                   ('v3', 'صندوق المصاريف', 'cash', NULL, NULL, 40, 0);
         INSERT INTO vault_transactions (uuid, vault_uuid, txn_type, direction, amount)
             VALUES ('t1', 'v1', 'deposit', 'in', 20),
                    ('t2', 'v2', 'deposit', 'in', 300),
-                   ('t3', 'v2', 'withdrawal', 'out', 45.5);
+                   ('t3', 'v2', 'withdrawal', 'out', 45.5),
+                   ('t4', 'v3', 'opening', 'in', 40),
+                   ('t5', 'v3', 'withdrawal', 'out', 40);
     )sql"));
 
     shop->init_db();
@@ -658,7 +661,10 @@ TEST_F(EmptyShopTest, ArabicNamedVaultsGainDisplayNamesAndBalances) {
                                           "account_number, printf('%.2f', current_balance) "
                                           "FROM vaults ORDER BY uuid")),
               (QStringList{"v1|الخزينة النقدية|الخزينة النقدية|NULL|NULL|70.00",
-                           "v2|مصرف الجمهورية|مصرف الجمهورية|LY-1234|NULL|254.50"}));
+                           "v2|مصرف الجمهورية|مصرف الجمهورية|LY-1234|NULL|254.50",
+                           // Its opening balance is one of its transactions:
+                           // emptied, it stays empty.
+                           "v3|صندوق المصاريف|صندوق المصاريف|NULL|NULL|0.00"}));
 }
 
 TEST_F(EmptyShopTest, OwnersRowsInOlderMoneyTablesAreKept) {

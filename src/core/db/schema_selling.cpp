@@ -563,8 +563,11 @@ void migrate_vaults(Conn& c) {
                                        "AND name_ar IS NOT NULL AND name_ar <> ''"));
     // A zero balance is recomputed only when the movements say otherwise: a
     // vault that really stands at zero is not rewritten at every start.
+    // A vault that recorded its opening balance as an "opening" transaction
+    // has it in the sum already; counting the column too would create money.
     const QString balance = QStringLiteral(
-        "COALESCE(opening_balance, 0) + COALESCE(("
+        "CASE WHEN EXISTS (SELECT 1 FROM vault_transactions o WHERE o.vault_uuid = vaults.uuid "
+        "AND o.txn_type = 'opening') THEN 0 ELSE COALESCE(opening_balance, 0) END + COALESCE(("
         "SELECT SUM(CASE WHEN t.direction = 'in' THEN t.amount ELSE -t.amount END) "
         "FROM vault_transactions t WHERE t.vault_uuid = vaults.uuid), 0)");
     repair_vaults_where(

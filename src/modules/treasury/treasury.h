@@ -134,7 +134,7 @@ QList<CashSession> list_sessions(int limit = 50, int offset = 0);
 
 struct NewMovement {
     QString movement_type;
-    Money amount;
+    Money amount{};
     QString direction = QString::fromLatin1(DIR_IN);
     QString category_uuid{};
     QString category_name{};

@@ -208,7 +208,9 @@ TEST_F(Rescue, OnlyManagersRestoreAndDeleteBackups) {
             backup::restore_backup(copy);
             ADD_FAILURE() << "restored";
         } catch (const PermissionError& e) {
-            if (!c.refusal.isEmpty()) EXPECT_EQ(e.message(), c.refusal);
+            if (!c.refusal.isEmpty()) {
+                EXPECT_EQ(e.message(), c.refusal);
+            }
         }
         EXPECT_THROW(backup::delete_backup(kept.path), PermissionError);
         // A refused restore writes nothing, not even its safety backup.
