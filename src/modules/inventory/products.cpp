@@ -8,6 +8,7 @@
 #include "core/text/names.h"
 #include "modules/audit/audit.h"
 #include "modules/inventory/internal.h"
+#include "modules/inventory/product_search.h"
 #include "modules/inventory/stock.h"
 
 #include <QRandomGenerator>
@@ -97,20 +98,11 @@ QList<Product> list_products(const ProductFilter& f) {
         sql += QStringLiteral(" AND p.category_uuid = :cat");
         params.insert(QStringLiteral(":cat"), f.category_uuid);
     }
-    const QString key = text::fold(f.query);
-    if (!key.isEmpty()) {
-        // The folded names are searched with instr(): a plain substring test,
-        // so no character of the query acts as a wildcard, and it costs a
-        // fraction of a LIKE on every row. Codes keep an escaped LIKE.
-        sql += QStringLiteral(
-            " AND (instr(fold(p.name), :key) > 0 OR instr(fold(p.name_ar), :key) > 0"
-            " OR p.barcode LIKE :pattern ESCAPE '\\' OR p.sku LIKE :pattern ESCAPE '\\')");
-        params.insert(QStringLiteral(":key"), key);
-        params.insert(QStringLiteral(":pattern"),
-                      QLatin1Char('%') + db::like_escape(key) + QLatin1Char('%'));
-    }
-    sql += QStringLiteral(" ORDER BY p.name_ar, p.name");
     db::Conn c = db::get_connection();
+    const QString match =
+        product_match_sql(c, f.query, QStringLiteral("p"), params, f.full_scan);
+    if (!match.isEmpty()) sql += QStringLiteral(" AND ") + match;
+    sql += QStringLiteral(" ORDER BY p.name_ar, p.name");
     db::Stmt s = c.prepare(sql);
     s.bind_all(params);
     QList<Product> out;

@@ -28,6 +28,9 @@ struct ProductFilter {
     QString query{};
     QString category_uuid{};
     bool include_inactive = false;
+    // Read every product instead of the search index: the search the index
+    // replaces, kept as the reference it is checked and timed against.
+    bool full_scan = false;
 };
 
 // Products not deleted (and active unless asked), by Arabic name, then name,

@@ -5,6 +5,7 @@
 #include "core/text/fold.h"
 #include "modules/inventory/categories.h"
 #include "modules/inventory/hooks.h"
+#include "modules/inventory/product_search.h"
 #include "modules/inventory/stock.h"
 
 #include <QHash>
@@ -47,21 +48,14 @@ ProductPage product_page(const ProductPageQuery& q) {
         inner += QStringLiteral(" AND category_uuid = :cat");
         params.insert(QStringLiteral(":cat"), q.category_uuid);
     }
-    const QString key = text::fold(q.query);
-    if (!key.isEmpty()) {
-        inner += QStringLiteral(
-            " AND (instr(fold(name), :key) > 0 OR instr(fold(name_ar), :key) > 0"
-            " OR barcode LIKE :pattern ESCAPE '\\' OR sku LIKE :pattern ESCAPE '\\')");
-        params.insert(QStringLiteral(":key"), key);
-        params.insert(QStringLiteral(":pattern"),
-                      QLatin1Char('%') + db::like_escape(key) + QLatin1Char('%'));
-    }
+    db::Conn c = db::get_connection();
+    const QString match = inventory::product_match_sql(c, q.query, QString(), params);
+    if (!match.isEmpty()) inner += QStringLiteral(" AND ") + match;
     inner += QStringLiteral(" ORDER BY name_ar, name, uuid LIMIT :limit OFFSET :offset");
     const int limit = std::max(1, q.limit);
     params.insert(QStringLiteral(":limit"), limit + 1);  // one more tells whether a page follows
     params.insert(QStringLiteral(":offset"), std::max(0, q.offset));
 
-    db::Conn c = db::get_connection();
     db::Stmt s = c.prepare(QStringLiteral("SELECT p.*, c.name_ar AS category_name FROM (") + inner +
                            QStringLiteral(") p LEFT JOIN categories c ON c.uuid = p.category_uuid"
                                           " ORDER BY p.name_ar, p.name, p.uuid"));
