@@ -169,6 +169,14 @@ bool run_service_steps(QApplication& app) {
         }
     }
 
+    if (h.post_unposted) {
+        try {
+            h.post_unposted();
+        } catch (...) {
+            // The books catch up later (the accounting screen, the next start).
+        }
+    }
+
     if (h.load_language)
         app.setLayoutDirection(h.load_language() ? Qt::RightToLeft : Qt::LeftToRight);
 

@@ -20,6 +20,9 @@ struct Hooks {
     // Returns false when the owner declined to create the first administrator.
     std::function<bool()> ensure_admin_exists;
     std::function<void()> auto_daily_backup;
+    // Posts to the journal what a till left unposted (it stopped between a
+    // sale's commit and its posting); writes nothing when nothing is missing.
+    std::function<void()> post_unposted;
     // Loads the stored language; returns true for a right-to-left language.
     std::function<bool()> load_language;
     std::function<void(QApplication&, const QString& theme_id)> install_theme;
@@ -52,7 +55,8 @@ using RescueChooser = std::function<std::optional<QString>(
 void set_rescue_chooser(RescueChooser chooser);
 // The text shown when the database cannot be opened or upgraded.
 QString bootstrap_failure_text(const QString& error);
-// Steps 7-10 as far as their services exist; false ends the process (exit 0).
+// Steps 7-10 as far as their services exist, with the journal's catch-up after
+// the daily backup; false ends the process (exit 0).
 bool run_service_steps(QApplication& app);
 // The theme id start-up installs: the stored one, "light" when empty.
 QString startup_theme_id();

@@ -3,6 +3,8 @@
 #include "app/startup.h"
 #include "core/i18n/i18n.h"
 #include "core/profiles/profiles.h"
+#include "modules/accounting/catch_up.h"
+#include "modules/accounting/subscribers.h"
 #include "modules/backup/backup.h"
 #include "modules/crm/subscribers.h"
 #include "modules/inventory/categories.h"
@@ -31,12 +33,16 @@ void install_service_hooks() {
     h.install_theme = [](QApplication& app, const QString& theme_id) {
         themes::install_theme(app, theme_id);
     };
+    // What a till left unposted when it stopped goes into the books before
+    // the shop opens (a bounded amount; the accounting screen posts the rest).
+    h.post_unposted = [] { accounting::post_pending(accounting::STARTUP_LIMIT); };
     // Qt's own printer list comes first; the services fall back to the
     // spooler and the listing command when it is empty.
     // The services that listen to events register when the main window is
     // built, in the order their handlers must run: accounting, customers,
-    // treasury (accounting joins as it lands).
+    // treasury.
     MainWindow::set_event_services_loader([] {
+        accounting::register_subscribers();
         crm::register_subscribers();
         treasury::register_subscribers();
     });

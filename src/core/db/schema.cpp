@@ -150,6 +150,7 @@ void run_migrations(Conn& c) {
     migrate_dining_layout(c);
     migrate_house_accounts(c);
     migrate_default_theme(c);
+    migrate_journal_sources(c);
     migrate_product_search(c);
 }
 

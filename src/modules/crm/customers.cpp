@@ -117,16 +117,28 @@ void delete_customer(const QString& uuid) {
     });
 }
 
-void record_payment(const QString& customer_uuid, Money amount, const QString& /*notes*/) {
+namespace {
+AccountPaymentHook& account_payment_hook() {
+    static AccountPaymentHook hook;
+    return hook;
+}
+}  // namespace
+
+void set_account_payment_hook(AccountPaymentHook hook) { account_payment_hook() = std::move(hook); }
+
+void record_payment(const QString& customer_uuid, Money amount, const QString& notes) {
     if (amount <= Money()) throw AppError(QStringLiteral("المبلغ يجب أن يكون أكبر من صفر"));
     db::transaction([&](db::Conn& c) {
         // Read and written under the write lock, in fixed point, so two tills
         // taking payments at once both count and nothing drifts.
         const auto customer = _customer_in(c, customer_uuid);
         if (!customer) throw AppError(msg_customer_missing());
+        const QString ts = db::now_iso();
         c.exec(QStringLiteral("UPDATE customers SET balance = ?, updated_at = ?,"
                               " sync_status = 'pending' WHERE uuid = ?"),
-               {(customer->balance + amount).to_double(), db::now_iso(), customer_uuid});
+               {(customer->balance + amount).to_double(), ts, customer_uuid});
+        if (account_payment_hook())
+            account_payment_hook()(c, {customer_uuid, customer->name, amount, notes, ts});
     });
 }
 

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace crm {
@@ -62,8 +63,23 @@ void delete_customer(const QString& uuid);
 
 // The customer pays `amount` toward the account: the balance grows by it.
 // An amount of 0 or less, or an unknown customer, is refused. The notes are
-// not stored.
+// not stored. The payment hook runs inside the same transaction.
 void record_payment(const QString& customer_uuid, Money amount, const QString& notes = QString());
+
+// A payment toward an account, as record_payment hands it to its hook.
+struct AccountPayment {
+    QString customer_uuid;
+    QString customer_name;
+    Money amount;
+    QString notes;
+    QString ts;  // when it was taken (UTC)
+};
+// Called on record_payment's connection inside its transaction, so whatever
+// the hook writes (the journal's posting) is committed with the new balance or
+// not at all; a hook that throws refuses the payment. The journal installs it;
+// an empty hook is skipped.
+using AccountPaymentHook = std::function<void(db::Conn&, const AccountPayment&)>;
+void set_account_payment_hook(AccountPaymentHook hook);
 
 // Customers not deleted whose balance is below −min_debt, largest debt first.
 QList<Customer> get_debtors(Money min_debt = Money::from_units(100));  // 0.01
