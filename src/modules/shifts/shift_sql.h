@@ -57,13 +57,20 @@ inline QString payments_by_method() {
 
 // Count, all refunds and the refunds paid in cash (a refund that names no
 // method was paid in cash) of the shift's returns. Bind the shift.
+//
+// A return against a sale of this shift that was voided afterwards is left
+// out: the void handed back only what the return had not, and the voided
+// sale's cash no longer counts here, so subtracting the refund as well would
+// make the drawer look short by it.
 inline QString returns_of_shift() {
     return QStringLiteral(
                "SELECT count(*), %1,"
-               " coalesce(sum(CASE WHEN coalesce(nullif(refund_method, ''), 'cash')"
+               " coalesce(sum(CASE WHEN coalesce(nullif(r.refund_method, ''), 'cash')"
                " = 'cash' THEN %2 ELSE 0 END), 0)"
-               " FROM returns WHERE shift_uuid = ? AND coalesce(is_deleted, 0) = 0")
-        .arg(sum_units("refund_amount"), units("refund_amount"));
+               " FROM returns r WHERE r.shift_uuid = ? AND coalesce(r.is_deleted, 0) = 0"
+               " AND NOT EXISTS (SELECT 1 FROM sales v WHERE v.uuid = r.sale_uuid"
+               " AND v.status = 'voided' AND v.shift_uuid = r.shift_uuid)")
+        .arg(sum_units("r.refund_amount"), units("r.refund_amount"));
 }
 
 }  // namespace shifts::sql

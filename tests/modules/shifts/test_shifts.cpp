@@ -5,6 +5,8 @@
 #include "modules/shifts/shift_test_util.h"
 
 #include "modules/audit/audit.h"
+#include "modules/pos/returns.h"
+#include "modules/pos/void_edit.h"
 
 #include <functional>
 #include <vector>
@@ -159,6 +161,22 @@ void card_and_credit_refunds_stay_out_of_the_drawer(ShiftTest& t) {
     EXPECT_EQ(shifts::close_shift(s.uuid, m("170")).difference, m("0"));
 }
 
+// 100 taken, 30 refunded, then the sale voided: the void hands back the 70
+// still out, so the drawer holds its opening cash again.
+void a_sale_returned_in_part_then_voided_leaves_the_opening_cash(ShiftTest& t) {
+    const shifts::Shift s = shifts::open_shift(m("100"));
+    const Sale sale = t.sell("10", "10", {pay("cash", "100")});
+    t.sell("1", "5", {pay("cash", "5")});
+    pos::create_return(sale.uuid, {{sale.items[0].uuid, Qty::whole(3)}});
+    EXPECT_EQ(shifts::compute_shift_totals(s.uuid).expected_cash(s.opening_cash), m("175"));
+    log_in(kMona);
+    pos::void_sale(sale.uuid);
+    const shifts::ShiftTotals totals = shifts::compute_shift_totals(s.uuid);
+    EXPECT_EQ(totals.total_cash, m("5"));
+    EXPECT_EQ(totals.cash_returns, m("0"));
+    EXPECT_EQ(totals.expected_cash(s.opening_cash), m("105"));
+}
+
 void correcting_a_closed_shifts_opening_cash(ShiftTest& t) {
     const shifts::Shift s = shifts::open_shift(m("100"));
     t.sell("25", "10", {pay("cash", "250")});
@@ -197,6 +215,8 @@ const std::vector<EdgeCase> kEdgeCases = {
     {"ChangeHandedBackIsNotCash", change_handed_back_is_not_cash},
     {"Opening100Cash250Refunds30", opening_100_cash_250_refunds_30},
     {"CardAndCreditRefundsStayOutOfTheDrawer", card_and_credit_refunds_stay_out_of_the_drawer},
+    {"ASaleReturnedInPartThenVoidedLeavesTheOpeningCash",
+     a_sale_returned_in_part_then_voided_leaves_the_opening_cash},
     {"CorrectingAClosedShiftsOpeningCash", correcting_a_closed_shifts_opening_cash},
     {"CorrectingAnOpenShiftStoresItsLiveFigures", correcting_an_open_shift_stores_its_live_figures},
 };
