@@ -6,9 +6,12 @@
 #include "modules/accounting/catch_up.h"
 #include "modules/accounting/subscribers.h"
 #include "modules/backup/backup.h"
+#include "modules/batches/batches.h"
 #include "modules/crm/subscribers.h"
 #include "modules/inventory/categories.h"
 #include "modules/printing/printers.h"
+#include "modules/recipes/recipes.h"
+#include "modules/serials/serials.h"
 #include "modules/treasury/subscribers.h"
 #include "ui/checkout/checkout_flow.h"
 #include "ui/login/first_run_dialog.h"
@@ -47,6 +50,11 @@ void install_service_hooks() {
         treasury::register_subscribers();
     });
     printers::set_system_printer_source([] { return QPrinterInfo::availablePrinterNames(); });
+    // Lots, serial numbers and recipes take part in receiving, the sale, its
+    // returns and the till's scan; each acts only while its capability is on.
+    batches::install_hooks();
+    serials::install_hooks();
+    recipes::install_hooks();
     // The till's returns button opens the returns dialog (through the dialog
     // seam, so a test drives it instead of a modal loop).
     pos_ui::set_returns_opener([](QWidget* parent) {

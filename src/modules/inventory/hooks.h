@@ -27,6 +27,11 @@
 
 namespace inventory::hooks {
 
+// How deep recipes may nest: a dish made of dishes is walked down to what is
+// stocked through at most this many recipe levels (the stock walk refuses
+// anything deeper, and a recipe is refused when saved if it would go deeper).
+inline constexpr int MAX_RECIPE_DEPTH = 4;
+
 struct Ingredient {
     QString product_uuid;
     Qty quantity;  // already multiplied by the quantity sold
