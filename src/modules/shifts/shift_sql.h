@@ -58,10 +58,10 @@ inline QString payments_by_method() {
 // Count, all refunds and the refunds paid in cash (a refund that names no
 // method was paid in cash) of the shift's returns. Bind the shift.
 //
-// A return against a sale of this shift that was voided afterwards is left
-// out: the void handed back only what the return had not, and the voided
-// sale's cash no longer counts here, so subtracting the refund as well would
-// make the drawer look short by it.
+// A return against a sale that was voided afterwards is left out: the void
+// handed back only what the returns had not, and a voided sale's cash counts
+// in no shift, so subtracting the refund as well would make the drawers look
+// short by it.
 inline QString returns_of_shift() {
     return QStringLiteral(
                "SELECT count(*), %1,"
@@ -69,7 +69,7 @@ inline QString returns_of_shift() {
                " = 'cash' THEN %2 ELSE 0 END), 0)"
                " FROM returns r WHERE r.shift_uuid = ? AND coalesce(r.is_deleted, 0) = 0"
                " AND NOT EXISTS (SELECT 1 FROM sales v WHERE v.uuid = r.sale_uuid"
-               " AND v.status = 'voided' AND v.shift_uuid = r.shift_uuid)")
+               " AND v.status = 'voided')")
         .arg(sum_units("r.refund_amount"), units("r.refund_amount"));
 }
 

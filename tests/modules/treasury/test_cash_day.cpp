@@ -46,11 +46,12 @@ TEST_F(CashDay, ThreeHundredOperationsLoseAndMakeNoMoney) {
     const QString ali = customer(QStringLiteral("Ali"), "1000000");
     const QString cashiers[] = {kAmal, kBadr};
     std::map<QString, QString> session_of;
+    std::map<QString, QString> shift_of;
     std::map<QString, Money> drawer;
     Money openings, put_in, taken_out, void_back;
     for (const QString& c : cashiers) {
         log_in(c);
-        shifts::open_shift(m("0"));
+        shift_of[c] = shifts::open_shift(m("0")).uuid;
         const Money opening = Money::whole(c == kAmal ? 100 : 40);
         session_of[c] = session_for(c, opening.text(3).toLatin1().constData());
         drawer[c] = opening;
@@ -218,6 +219,16 @@ TEST_F(CashDay, ThreeHundredOperationsLoseAndMakeNoMoney) {
     EXPECT_GT(void_back, Money());
     EXPECT_GT(cash_refunds, Money());
     EXPECT_GT(books.balance + taken_out, Money());
+
+    // The shifts, opened empty, expect together the cash that the sales still
+    // standing kept less what was refunded of them in cash: a voided sale and
+    // its refunds count in no shift, since the void handed back the rest.
+    Money shifts_expect, standing_cash;
+    for (const QString& c : cashiers)
+        shifts_expect += shifts::compute_shift_totals(shift_of[c]).expected_cash(Money());
+    for (const Sold& s : sold)
+        if (!s.voided) standing_cash += s.cash_kept - s.cash_refunded;
+    EXPECT_EQ(shifts_expect, standing_cash);
 
     for (const QString& c : cashiers) {
         const treasury::CloseResult r = treasury::close_session(session_of[c], drawer[c]);
