@@ -109,6 +109,9 @@ int count_expiring_products(int days_ahead = 90);
 // product or packaging unit holds, deleted ones included. Run it inside the
 // transaction that writes the code, so another till cannot take it meanwhile.
 QString generate_store_barcode(db::Conn& c);
+// The same on a connection of its own, for a form to show before saving; the
+// save checks it again under the write lock.
+QString suggest_store_barcode();
 // The EAN-13 check digit of 12 digits.
 int ean13_check_digit(const QString& first12);
 

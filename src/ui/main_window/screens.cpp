@@ -22,7 +22,7 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("home"), placeholder(i18n::tr_key("nav.home"))},
         {QStringLiteral("pos"), [] { return new POSScreen(); }},
         {QStringLiteral("shifts"), [] { return new ShiftScreen(); }},
-        {QStringLiteral("inventory"), placeholder(i18n::tr_key("nav.inventory"))},
+        {QStringLiteral("inventory"), [] { return new InventoryScreen(); }},
         {QStringLiteral("crm"), placeholder(i18n::tr_key("nav.crm"))},
         {QStringLiteral("repairs"), placeholder(i18n::tr_key("nav.repairs"))},
         {QStringLiteral("tables"), placeholder(i18n::tr_key("nav.tables"))},

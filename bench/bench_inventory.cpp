@@ -1,0 +1,141 @@
+// The catalogue of a large shop in the back office and at the search box:
+// list_products with a 3- and a 6-letter text over 300 000 products, from the
+// trigram index beside the full scan it replaces (same rows, checked before
+// timing), and the inventory screen opened on 300 000 products beside the
+// same screen on 1 000, and one search keystroke on the large one.
+//
+//   build/dev/bench/bench_inventory
+
+#include "app/startup.h"
+#include "core/config.h"
+#include "core/db/db.h"
+#include "modules/inventory/inventory.h"
+#include "ui/inventory/inventory_screen.h"
+#include "ui/inventory/product_table_model.h"
+#include "ui/widgets/simple_widgets.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+QString arabic_name(int i) {
+    static const QStringList words{QStringLiteral("أرز"),   QStringLiteral("قهوة"),
+                                   QStringLiteral("شاي"),   QStringLiteral("مُعَلَّبَات"),
+                                   QStringLiteral("إبريق"), QStringLiteral("حلوى"),
+                                   QStringLiteral("مؤونة"), QStringLiteral("ماء")};
+    return words.at(i % words.size()) + QStringLiteral(" صنف ") + QString::number(i);
+}
+
+// A shop of `n` products in a folder of its own, seeded through one prepared
+// statement in one transaction (the index triggers fire for every row).
+class Shop {
+public:
+    explicit Shop(int n) {
+        config::set_base_dir(dir_.path());
+        config::ensure_folders();
+        db::init_db();
+        const QString at = db::now_iso();
+        db::transaction([&](db::Conn& c) {
+            db::Stmt p = c.prepare(QStringLiteral(
+                "INSERT INTO products (uuid, name, name_ar, barcode, price, cost, created_at,"
+                " updated_at) VALUES (?, ?, ?, ?, 2.5, 1.25, ?, ?)"));
+            for (int i = 0; i < n; ++i) {
+                p.bind_all({db::new_uuid(), QStringLiteral("Item %1 text").arg(i), arabic_name(i),
+                            QStringLiteral("62%1").arg(i, 11, 10, QLatin1Char('0')), at, at});
+                p.step();
+                p.reset();
+            }
+        });
+    }
+    void use() const { config::set_base_dir(dir_.path()); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+Shop& shop(int n) {
+    static std::map<int, std::unique_ptr<Shop>> shops;
+    auto& s = shops[n];
+    if (!s) s = std::make_unique<Shop>(n);
+    s->use();
+    return *s;
+}
+
+const QString kQueries[] = {QStringLiteral("شاي"), QStringLiteral("ابريق")};
+
+void BM_ListProducts(benchmark::State& state) {
+    shop(300000);
+    const QString query = kQueries[state.range(0)];
+    const bool scan = state.range(1) != 0;
+    const auto indexed = inventory::list_products({.query = query});
+    const auto scanned = inventory::list_products({.query = query, .full_scan = true});
+    bool same = indexed.size() == scanned.size();
+    for (qsizetype i = 0; same && i < indexed.size(); ++i)
+        same = indexed[i].uuid == scanned[i].uuid;
+    if (!same) state.SkipWithError("the index and the scan list different rows");
+    for (auto _ : state) {
+        auto rows = inventory::list_products({.query = query, .full_scan = scan});
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetLabel(QStringLiteral("%1, %2 rows, %3")
+                       .arg(query)
+                       .arg(indexed.size())
+                       .arg(scan ? QStringLiteral("full scan") : QStringLiteral("index"))
+                       .toStdString());
+}
+BENCHMARK(BM_ListProducts)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Building and showing the screen until its first page is on screen.
+void BM_OpenScreen(benchmark::State& state) {
+    shop(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        InventoryScreen screen;
+        screen.resize(1280, 720);
+        screen.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(screen.products_model()->rowCount());
+    }
+    state.SetLabel(QStringLiteral("%1 products").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_OpenScreen)->Arg(1000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// One keystroke's reload after the pause (the list and its first page).
+void BM_SearchKeystroke(benchmark::State& state) {
+    shop(300000);
+    InventoryScreen screen;
+    screen.resize(1280, 720);
+    screen.show();
+    QApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        screen.products_model()->set_filter(
+            i++ % 2 ? QStringLiteral("ابريق") : QStringLiteral("ابري"), QString());
+        benchmark::DoNotOptimize(screen.products_model()->rowCount());
+    }
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    startup::prepare_application(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
