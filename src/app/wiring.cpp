@@ -8,10 +8,13 @@
 #include "modules/backup/backup.h"
 #include "modules/batches/batches.h"
 #include "modules/crm/subscribers.h"
+#include "modules/discounts/discounts.h"
 #include "modules/inventory/categories.h"
 #include "modules/printing/printers.h"
 #include "modules/recipes/recipes.h"
+#include "modules/scale/scale.h"
 #include "modules/serials/serials.h"
+#include "modules/shortcuts/shortcuts.h"
 #include "modules/treasury/subscribers.h"
 #include "ui/checkout/checkout_flow.h"
 #include "ui/login/first_run_dialog.h"
@@ -50,6 +53,10 @@ void install_service_hooks() {
         treasury::register_subscribers();
     });
     printers::set_system_printer_source([] { return QPrinterInfo::availablePrinterNames(); });
+    // Scale stickers, quantity tiers and pinned products on the till.
+    scale::install_till_hook();
+    discounts::install_till_hook();
+    shortcuts::install_till_hook();
     // Lots, serial numbers and recipes take part in receiving, the sale, its
     // returns and the till's scan; each acts only while its capability is on.
     batches::install_hooks();
