@@ -1,6 +1,8 @@
 #include "ui/main_window/screens.h"
 
 #include "core/i18n/i18n.h"
+#include "ui/crm/crm_screen.h"
+#include "ui/debts/debts_screen.h"
 #include "ui/pos/pos_screen.h"
 #include "ui/treasury/treasury_screen.h"
 #include "ui/vaults/vaults_screen.h"
@@ -23,13 +25,13 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("pos"), [] { return new POSScreen(); }},
         {QStringLiteral("shifts"), [] { return new ShiftScreen(); }},
         {QStringLiteral("inventory"), [] { return new InventoryScreen(); }},
-        {QStringLiteral("crm"), placeholder(i18n::tr_key("nav.crm"))},
+        {QStringLiteral("crm"), [] { return new CRMScreen(); }},
         {QStringLiteral("repairs"), placeholder(i18n::tr_key("nav.repairs"))},
         {QStringLiteral("tables"), placeholder(i18n::tr_key("nav.tables"))},
         {QStringLiteral("accounting"), placeholder(i18n::tr_key("nav.accounting"))},
         {QStringLiteral("reports"), placeholder(i18n::tr_key("nav.reports"))},
         {QStringLiteral("hr"), placeholder(i18n::tr_key("nav.hr"))},
-        {QStringLiteral("debts"), placeholder(i18n::tr_key("nav.debts"))},
+        {QStringLiteral("debts"), [] { return new DebtsScreen(); }},
         {QStringLiteral("treasury"), [] { return new TreasuryScreen(); }},
         {QStringLiteral("vaults"), [] { return new VaultsScreen(); }},
         {QStringLiteral("unit_types"), placeholder(i18n::tr_key("nav.unit_types"))},
