@@ -176,6 +176,8 @@ SaleItem SaleItem::from_row(const db::Row& row) {
     i.discount = money(row, QStringLiteral("discount"));
     i.variant_uuid = text(row, QStringLiteral("variant_uuid"));
     i.unit = text(row, QStringLiteral("unit"));
+    const Qty in_base = qty(row, QStringLiteral("qty_in_base"));
+    if (in_base > Qty()) i.qty_in_base = in_base;
     return i;
 }
 

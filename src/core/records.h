@@ -151,8 +151,13 @@ struct SaleItem {
     Money discount;
     QString variant_uuid;
     QString unit;
+    // Base units in one unit of what the line was sold in: 12 for a box of 12
+    // (the quantity is still counted in base units), 1 otherwise.
+    Qty qty_in_base = Qty::from_units(Qty::SCALE);
 
     static SaleItem from_row(const db::Row& row);
+    // Sold in a packaging unit above the base (a box, a carton).
+    bool in_packaging_unit() const { return qty_in_base > Qty::from_units(Qty::SCALE); }
 };
 
 struct Sale {

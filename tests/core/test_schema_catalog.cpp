@@ -117,6 +117,7 @@ struct ExpectedIndex {
 
 const std::vector<ExpectedIndex> kIndexes = {
     {"idx_units_product", "product_units", {"product_uuid"}},
+    {"idx_units_barcode", "product_units", {"barcode"}},
     {"idx_products_expiry", "products", {"expiry_date"}},
     {"idx_products_barcode", "products", {"barcode"}},
     {"idx_products_sku", "products", {"sku"}},

@@ -322,9 +322,15 @@ void migrate_add_units(Conn& c) {
         " is_deleted INTEGER DEFAULT 0,"
         " created_at TEXT,"
         " updated_at TEXT);"
-        "CREATE INDEX IF NOT EXISTS idx_units_product ON product_units(product_uuid);"));
+        "CREATE INDEX IF NOT EXISTS idx_units_product ON product_units(product_uuid);"
+        // The till reads a box's or a carton's code as it reads a product's.
+        "CREATE INDEX IF NOT EXISTS idx_units_barcode ON product_units(barcode);"));
     c.add_column_if_missing("products", "base_unit", QStringLiteral("TEXT DEFAULT 'قطعة'"));
     c.add_column_if_missing("products", "has_units", "INTEGER DEFAULT 0");
+    // Base units in one unit of what a sale line was sold in (12 for a box of
+    // 12), so the line reads as boxes on the receipt while its quantity stays
+    // in base units.
+    c.add_column_if_missing("sale_items", "qty_in_base", "REAL DEFAULT 1");
 }
 
 // 3: production and expiry dates on the product.

@@ -209,11 +209,7 @@ QString add_product(const NewProduct& in) {
 
     db::transaction([&](db::Conn& c) {
         // Checked under the write lock, so two tills cannot both take a code.
-        if (!barcode.isEmpty() &&
-            c.query_one(
-                QStringLiteral("SELECT 1 FROM products WHERE barcode = ? AND is_deleted = 0"),
-                {barcode}))
-            throw AppError(msg_barcode_used(barcode));
+        if (barcode_holder(c, barcode)) throw AppError(msg_barcode_used(barcode));
         if (!sku.isEmpty() &&
             c.query_one(QStringLiteral("SELECT 1 FROM products WHERE sku = ? AND is_deleted = 0"),
                         {sku}))
@@ -273,7 +269,14 @@ void update_product(const QString& uuid, const ProductChanges& ch) {
         if (ch.cost) set("cost", ch.cost->to_double());
         const QString barcode = ch.barcode ? ch.barcode->trimmed() : QString();
         const QString sku = ch.sku ? ch.sku->trimmed() : QString();
-        if (ch.barcode) set("barcode", db::fk(barcode));
+        if (ch.barcode) {
+            // A box or a variant of any product holding the code would make the
+            // till read it two ways.
+            const auto holder = barcode_holder(c, barcode);
+            if (holder && !(holder->kind == BarcodeHolder::Product && holder->uuid == uuid))
+                throw AppError(msg_barcode_used(barcode));
+            set("barcode", db::fk(barcode));
+        }
         if (ch.sku) set("sku", db::fk(sku));
         if (ch.category_uuid) set("category_uuid", db::fk(*ch.category_uuid));
         if (ch.is_active) set("is_active", *ch.is_active ? 1 : 0);
@@ -379,11 +382,6 @@ int count_expiring_products(int days_ahead) {
         .toInt();
 }
 
-QString suggest_store_barcode() {
-    db::Conn c = db::get_connection();
-    return generate_store_barcode(c);
-}
-
 int ean13_check_digit(const QString& first12) {
     int sum = 0;
     for (int i = 0; i < 12 && i < first12.size(); ++i)
@@ -391,16 +389,37 @@ int ean13_check_digit(const QString& first12) {
     return (10 - sum % 10) % 10;
 }
 
+std::optional<BarcodeHolder> barcode_holder(db::Conn& c, const QString& code) {
+    if (code.isEmpty()) return std::nullopt;
+    if (const auto p = c.query_one(
+            QStringLiteral("SELECT uuid FROM products WHERE barcode = ? AND is_deleted = 0"),
+            {code}))
+        return BarcodeHolder{BarcodeHolder::Product, p->text(0), p->text(0)};
+    if (const auto u = c.query_one(
+            QStringLiteral("SELECT u.uuid, u.product_uuid FROM product_units u"
+                           " JOIN products p ON p.uuid = u.product_uuid AND p.is_deleted = 0"
+                           " WHERE u.barcode = ? AND u.is_deleted = 0 LIMIT 1"),
+            {code}))
+        return BarcodeHolder{BarcodeHolder::Unit, u->text(0), u->text(1)};
+    if (const auto v = c.query_one(
+            QStringLiteral("SELECT v.uuid, v.product_uuid FROM product_variants v"
+                           " JOIN products p ON p.uuid = v.product_uuid AND p.is_deleted = 0"
+                           " WHERE v.barcode = ? AND v.is_deleted = 0 LIMIT 1"),
+            {code}))
+        return BarcodeHolder{BarcodeHolder::Variant, v->text(0), v->text(1)};
+    return std::nullopt;
+}
+
 QString generate_store_barcode(db::Conn& c) {
-    const bool units = c.table_exists(QStringLiteral("product_units"));
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString code = QStringLiteral("200%1").arg(QRandomGenerator::global()->bounded(1000000000),
                                                    9, 10, QLatin1Char('0'));
         code += QString::number(ean13_check_digit(code));
         if (c.query_one(QStringLiteral("SELECT 1 FROM products WHERE barcode = ?"), {code}))
             continue;
-        if (units &&
-            c.query_one(QStringLiteral("SELECT 1 FROM product_units WHERE barcode = ?"), {code}))
+        if (c.query_one(QStringLiteral("SELECT 1 FROM product_units WHERE barcode = ?"), {code}))
+            continue;
+        if (c.query_one(QStringLiteral("SELECT 1 FROM product_variants WHERE barcode = ?"), {code}))
             continue;
         return code;
     }

@@ -105,13 +105,22 @@ void delete_product(const QString& uuid);
 QList<QVariantMap> get_expiring_products(int days_ahead = 90);
 int count_expiring_products(int days_ahead = 90);
 
+// Who holds a code the till reads: a product (not deleted), or a packaging
+// unit or a variant that is not deleted and whose product is not. The till
+// takes the first that matches, so one code may belong to one of them only;
+// every write of a barcode checks it here inside its own transaction.
+struct BarcodeHolder {
+    enum Kind { Product, Unit, Variant };
+    Kind kind = Product;
+    QString uuid;          // the product, unit or variant
+    QString product_uuid;  // the product it belongs to
+};
+std::optional<BarcodeHolder> barcode_holder(db::Conn& c, const QString& code);
+
 // An in-store EAN-13 code ("200", 9 random digits, check digit) that no
-// product or packaging unit holds, deleted ones included. Run it inside the
+// product, packaging unit or variant holds, deleted ones included. Run it inside the
 // transaction that writes the code, so another till cannot take it meanwhile.
 QString generate_store_barcode(db::Conn& c);
-// The same on a connection of its own, for a form to show before saving; the
-// save checks it again under the write lock.
-QString suggest_store_barcode();
 // The EAN-13 check digit of 12 digits.
 int ean13_check_digit(const QString& first12);
 

@@ -59,10 +59,13 @@ std::optional<CartLine> stored_line(const QVariantMap& m, const Product& product
     const auto price = units_of(m, "unit_price");
     const auto discount = units_of(m, "discount", 0);
     const auto in_base = units_of(m, "_qty_in_base", Qty::SCALE);
-    if (!quantity || !price || !discount || !in_base) return std::nullopt;
+    const auto selling = units_of(m, "_selling_price", 0);
+    if (!quantity || !price || !discount || !in_base || !selling || *selling < 0)
+        return std::nullopt;
     CartLine line = CartLine::of(product, Qty::from_units(*quantity), Money::from_units(*price),
                                  Money::from_units(*discount));
     line.qty_in_base = Qty::from_units(*in_base);
+    line.selling_unit_price = Money::from_units(*selling);
     line.unit_name = m.value(key("_unit_name")).toString();
     if (m.contains(key("_unit_level"))) {
         const QVariant level = m.value(key("_unit_level"));
@@ -98,6 +101,8 @@ QByteArray _cart_json(const QList<CartLine>& cart) {
         if (l.qty_in_base != Qty::whole(1))
             o.insert(key("_qty_in_base"), l.qty_in_base.to_double());
         if (!l.discount.is_zero()) o.insert(key("discount"), l.discount.to_double());
+        // A box keeps its own price, so the resumed line costs what it did.
+        if (l.priced_by_unit()) o.insert(key("_selling_price"), l.selling_unit_price.to_double());
         if (!l.serial_uuid.isEmpty()) o.insert(key("_serial_uuid"), l.serial_uuid);
         lines.append(o);
     }

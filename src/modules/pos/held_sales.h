@@ -6,8 +6,9 @@
 // The lines are kept as a JSON array, one object per line in cart order with
 // product_uuid, product_name (display name), quantity, unit_price and cost
 // (the product's), plus, when the line has them, _variant_uuid,
-// _variant_name, _unit_name, _unit_level, _qty_in_base, discount and
-// _serial_uuid. Non-ASCII text is written as it is.
+// _variant_name, _unit_name, _unit_level, _qty_in_base, _selling_price (a
+// box's own price), discount and _serial_uuid. Non-ASCII text is written as
+// it is.
 
 #include "core/db/db.h"
 #include "modules/pos/cart.h"

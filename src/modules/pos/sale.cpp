@@ -269,8 +269,8 @@ CompletedSale write_sale(db::Conn& c, const QList<CartLine>& cart,
         "SELECT name, name_ar, cost FROM product_variants WHERE uuid = ? AND product_uuid = ?"));
     db::Stmt item_ins = c.prepare(QStringLiteral(
         "INSERT INTO sale_items (uuid, sale_uuid, product_uuid, variant_uuid, product_name,"
-        " quantity, unit_price, cost_price, subtotal, unit, created_at)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        " quantity, unit_price, cost_price, subtotal, unit, qty_in_base, created_at)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const bool batches = inventory::hooks::batches_enabled();
     QVariantList event_cart;
     for (const CartLine& line : cart) {
@@ -286,11 +286,12 @@ CompletedSale write_sale(db::Conn& c, const QList<CartLine>& cart,
         item.subtotal = line.subtotal();
         item.variant_uuid = line.variant_uuid;
         item.unit = line.unit_name;
+        item.qty_in_base = line.qty_in_base;
         item_ins.reset();
-        item_ins.bind_all(
-            QVariantList{item.uuid, sale_uuid, item.product_uuid, db::fk(item.variant_uuid),
-                         item.product_name, item.quantity.to_double(), item.unit_price.to_double(),
-                         item.cost_price.to_double(), item.subtotal.to_double(), item.unit, ts});
+        item_ins.bind_all(QVariantList{
+            item.uuid, sale_uuid, item.product_uuid, db::fk(item.variant_uuid), item.product_name,
+            item.quantity.to_double(), item.unit_price.to_double(), item.cost_price.to_double(),
+            item.subtotal.to_double(), item.unit, item.qty_in_base.to_double(), ts});
         item_ins.step();
         item_ins.reset();
         if (batches) {

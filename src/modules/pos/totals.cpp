@@ -49,8 +49,7 @@ void check_line(const CartLine& line) {
     if (line.discount < Money())
         throw AppError(
             QStringLiteral("خصم السطر لا يكون سالباً / A line discount cannot be negative"));
-    const Money before_discount =
-        checked_amounts([&] { return line_amount(line.unit_price, line.quantity, Money(), 4); });
+    const Money before_discount = checked_amounts([&] { return line.amount(Money(), 4); });
     if (line.discount > before_discount)
         throw AppError(QStringLiteral(
             "خصم السطر أكبر من قيمته / A line discount cannot exceed the line amount"));

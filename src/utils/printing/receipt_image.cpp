@@ -28,14 +28,39 @@ QString payment_label_in_text(const QString& method) {
     return PAYMENT_LABELS.contains(method) ? payment_label(method) : text::isolate(method);
 }
 
-// "2", or "1.425 كغ" for a line sold in a unit. In plain text the unit is
-// isolated: an Arabic unit would otherwise turn the whole line right to left
-// and reverse the order of its figures.
-QString quantity_text(const SaleItem& item, bool isolate_unit = false) {
-    QString q = fmt_qty_s(item.quantity);
+// How a line reads on the receipt. A line sold in a packaging unit (a box of
+// 12) is counted in that unit at that unit's price, and its name says what the
+// unit holds: "Juice  [box × 12]", 2 × 10.005 = 20.010. Its stored quantity
+// is in base units (24) and its stored price is per base unit, which would
+// read as 24 boxes, or as 24 × 0.834 not making 20.010.
+struct LineText {
+    QString name;
+    QString quantity;
+    Money price;
+};
+
+// "2", or "1.425 كغ" for a line sold by a unit of measure. In plain text the
+// unit is isolated: an Arabic unit would otherwise turn the whole line right
+// to left and reverse the order of its figures.
+LineText line_text(const SaleItem& item, bool isolate = false) {
     const QString unit = item.unit.trimmed();
-    if (!unit.isEmpty()) q += QLatin1Char(' ') + (isolate_unit ? text::isolate(unit) : unit);
-    return q;
+    const auto shown = [&](const QString& s) { return isolate ? text::isolate(s) : s; };
+    if (item.in_packaging_unit()) {
+        const Qty units = item.quantity.mul_div(Qty::whole(1), item.qty_in_base);
+        if (units > Qty()) {
+            const QString per = item.qty_in_base.is_whole() ? item.qty_in_base.text(0)
+                                                            : fmt_qty_s(item.qty_in_base);
+            const QString bracket =
+                QStringLiteral("  [") + unit + QStringLiteral(" × ") + per + QLatin1Char(']');
+            // The unit's price as charged: the line's amount before its own
+            // discount, per unit sold.
+            const Money price = (item.subtotal + item.discount).mul_div(Qty::whole(1), units);
+            return {shown(item.product_name + bracket), fmt_qty_s(units), price};
+        }
+    }
+    QString q = fmt_qty_s(item.quantity);
+    if (!unit.isEmpty()) q += QLatin1Char(' ') + shown(unit);
+    return {shown(item.product_name), q, item.unit_price};
 }
 
 // Number of characters as a reader counts them (code points, not UTF-16 units).
@@ -95,8 +120,9 @@ RenderResult render_receipt_image(const Sale& sale, const StoreInfo& store, cons
     c.div();
     int number = 0;
     for (const SaleItem& item : sale.items) {
-        c.table_row(QString::number(++number), item.product_name, fmt_num(item.unit_price),
-                    quantity_text(item), fmt_num(item.subtotal));
+        const LineText line = line_text(item);
+        c.table_row(QString::number(++number), line.name, fmt_num(line.price), line.quantity,
+                    fmt_num(item.subtotal));
         // Without it, quantity × price would not match the line's amount.
         if (item.discount > Money())
             c.split(ar(u"  خصم السطر:"), QStringLiteral("- ") + fmt_num(item.discount), FS_SMALL);
@@ -193,14 +219,15 @@ QString build_receipt_text(const Sale& sale, const QHash<QString, QStringList>& 
     lines << dashes;
 
     for (const SaleItem& item : sale.items) {
-        const QString name = text::isolate(item.product_name);
+        const LineText line = line_text(item, true);
+        const QString& name = line.name;
         // A line discount is written into the line, so quantity × price −
         // discount reads as the amount beside it.
         const QString less =
             item.discount > Money() ? QStringLiteral(" - ") + fmt_num(item.discount) : QString();
-        const QString detail = QStringLiteral("%1 x %2%3 = %4")
-                                   .arg(quantity_text(item, true), fmt_num(item.unit_price), less,
-                                        fmt_num(item.subtotal));
+        const QString detail =
+            QStringLiteral("%1 x %2%3 = %4")
+                .arg(line.quantity, fmt_num(line.price), less, fmt_num(item.subtotal));
         const int blanks = std::max(1, w - shown_length(name) - shown_length(detail));
         lines << name + QString(blanks, QLatin1Char(' ')) + detail;
         if (item.uuid.isEmpty()) continue;
