@@ -31,6 +31,11 @@ QList<Category> list_categories() {
 }
 
 QString add_category(const QString& name, const QString& name_ar, const QString& color) {
+    return db::transaction([&](db::Conn& c) { return _add_category(c, name, name_ar, color); });
+}
+
+QString _add_category(db::Conn& c, const QString& name, const QString& name_ar,
+                      const QString& color) {
     // No direction controls, and a name of invisible characters counts as none.
     QString n = text::clean_name(name);
     QString ar = text::clean_name(name_ar);
@@ -40,11 +45,9 @@ QString add_category(const QString& name, const QString& name_ar, const QString&
     const QString col = checked_color(color);
     const QString uuid = db::new_uuid();
     const QString now = db::now_iso();
-    db::transaction([&](db::Conn& c) {
-        c.exec(QStringLiteral("INSERT INTO categories (uuid, name, name_ar, color, created_at,"
-                              " updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
-               {uuid, n, ar, db::fk(col), now, now});
-    });
+    c.exec(QStringLiteral("INSERT INTO categories (uuid, name, name_ar, color, created_at,"
+                          " updated_at) VALUES (?, ?, ?, ?, ?, ?)"),
+           {uuid, n, ar, db::fk(col), now, now});
     return uuid;
 }
 

@@ -7,6 +7,7 @@
 //
 // Categories and suppliers are soft-deleted and have no uniqueness check.
 
+#include "core/db/db.h"
 #include "core/records.h"
 
 #include <QList>
@@ -26,6 +27,9 @@ QList<Category> list_categories();
 // hexadecimal digits (it goes into a style sheet).
 QString add_category(const QString& name, const QString& name_ar = QString(),
                      const QString& color = QString::fromLatin1(DEFAULT_CATEGORY_COLOR));
+// The same inside the caller's transaction.
+QString _add_category(db::Conn& c, const QString& name, const QString& name_ar = QString(),
+                      const QString& color = QString::fromLatin1(DEFAULT_CATEGORY_COLOR));
 
 struct CategoryChanges {
     QString name;

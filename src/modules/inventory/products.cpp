@@ -190,6 +190,10 @@ std::optional<Product> get_product_by_sku(const QString& sku) {
 }
 
 QString add_product(const NewProduct& in) {
+    return db::transaction([&](db::Conn& c) { return _add_product(c, in); });
+}
+
+QString _add_product(db::Conn& c, const NewProduct& in) {
     // Cleaned names: no direction controls that would reorder a receipt
     // line, and a name of invisible characters only counts as none.
     QString name = text::clean_name(in.name);
@@ -207,104 +211,115 @@ QString add_product(const NewProduct& in) {
     const QString uuid = db::new_uuid();
     const QString now = db::now_iso();
 
-    db::transaction([&](db::Conn& c) {
-        // Checked under the write lock, so two tills cannot both take a code.
-        if (barcode_holder(c, barcode)) throw AppError(msg_barcode_used(barcode));
-        if (!sku.isEmpty() &&
-            c.query_one(QStringLiteral("SELECT 1 FROM products WHERE sku = ? AND is_deleted = 0"),
-                        {sku}))
-            throw AppError(msg_sku_used(sku));
-        if (barcode.isEmpty() && in.generate_barcode) barcode = generate_store_barcode(c);
-        try {
-            c.exec(QStringLiteral(
-                       "INSERT INTO products (uuid, category_uuid, supplier_uuid, name, name_ar,"
-                       " barcode, sku, price, cost, tax_rate, low_stock_alert, is_active,"
-                       " created_at, updated_at, base_unit, production_date, expiry_date,"
-                       " track_expiry, print_to_kitchen, is_service)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {uuid, db::fk(in.category_uuid), db::fk(in.supplier_uuid), name, name_ar,
-                    db::fk(barcode), db::fk(sku), in.price.to_double(), in.cost.to_double(),
-                    in.tax_rate.to_double(), in.low_stock_alert, now, now, base_unit,
-                    db::fk(production), db::fk(expiry), in.track_expiry ? 1 : 0,
-                    in.print_to_kitchen ? 1 : 0, in.is_service ? 1 : 0});
-        } catch (const DbError& e) {
-            if (is_unique_error(e)) explain_unique(c, e, uuid, barcode, sku);
-            if (is_foreign_key_error(e)) explain_links(c, e, in.category_uuid, in.supplier_uuid);
-            throw;
-        }
-        if (in.opening_stock > Qty())
-            _delta(c, uuid, QString(), branch, in.opening_stock,
-                   QString::fromLatin1(MOV_ADJUSTMENT), {.notes = QStringLiteral("مخزون ابتدائي")});
-    });
+    // Checked under the write lock, so two tills cannot both take a code.
+    if (barcode_holder(c, barcode)) throw AppError(msg_barcode_used(barcode));
+    if (!sku.isEmpty() &&
+        c.query_one(QStringLiteral("SELECT 1 FROM products WHERE sku = ? AND is_deleted = 0"),
+                    {sku}))
+        throw AppError(msg_sku_used(sku));
+    if (barcode.isEmpty() && in.generate_barcode) barcode = generate_store_barcode(c);
+    try {
+        c.exec(QStringLiteral(
+                   "INSERT INTO products (uuid, category_uuid, supplier_uuid, name, name_ar,"
+                   " barcode, sku, price, cost, tax_rate, low_stock_alert, is_active,"
+                   " created_at, updated_at, base_unit, production_date, expiry_date,"
+                   " track_expiry, print_to_kitchen, is_service)"
+                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {uuid, db::fk(in.category_uuid), db::fk(in.supplier_uuid), name, name_ar,
+                db::fk(barcode), db::fk(sku), in.price.to_double(), in.cost.to_double(),
+                in.tax_rate.to_double(), in.low_stock_alert, now, now, base_unit,
+                db::fk(production), db::fk(expiry), in.track_expiry ? 1 : 0,
+                in.print_to_kitchen ? 1 : 0, in.is_service ? 1 : 0});
+    } catch (const DbError& e) {
+        if (is_unique_error(e)) explain_unique(c, e, uuid, barcode, sku);
+        if (is_foreign_key_error(e)) explain_links(c, e, in.category_uuid, in.supplier_uuid);
+        throw;
+    }
+    if (in.opening_stock > Qty())
+        _delta(c, uuid, QString(), branch, in.opening_stock,
+               QString::fromLatin1(MOV_ADJUSTMENT), {.notes = QStringLiteral("مخزون ابتدائي")});
     return uuid;
 }
 
 void update_product(const QString& uuid, const ProductChanges& ch) {
-    Product before;
-    QString name;
-    QString name_ar;
-    Money price;
-    Money cost;
-    db::transaction([&](db::Conn& c) {
-        const auto row = c.query_one(
-            QStringLiteral("SELECT * FROM products WHERE uuid = ? AND is_deleted = 0"), {uuid});
-        if (!row) throw AppError(msg_product_missing());
-        before = Product::from_row(*row);
-        name = ch.name ? text::clean_name(*ch.name) : before.name;
-        name_ar = ch.name_ar ? text::clean_name(*ch.name_ar) : before.name_ar;
-        if (name.isEmpty()) name = name_ar;
-        if (name_ar.isEmpty()) name_ar = name;
-        if (name.isEmpty()) throw AppError(msg_name_required());
-        price = ch.price.value_or(before.price);
-        cost = ch.cost.value_or(before.cost);
+    const ProductUpdate u =
+        db::transaction([&](db::Conn& c) { return _update_product(c, uuid, ch); });
+    _announce_product_update(u);
+}
 
-        // Only what the caller gave is written; column names are constants.
-        QStringList sets{QStringLiteral("name = ?"), QStringLiteral("name_ar = ?")};
-        QVariantList values{name, name_ar};
-        const auto set = [&](const char* column, const QVariant& value) {
-            sets << QStringLiteral("%1 = ?").arg(QLatin1String(column));
-            values << value;
-        };
-        if (ch.price) set("price", ch.price->to_double());
-        if (ch.cost) set("cost", ch.cost->to_double());
-        const QString barcode = ch.barcode ? ch.barcode->trimmed() : QString();
-        const QString sku = ch.sku ? ch.sku->trimmed() : QString();
-        if (ch.barcode) {
-            // A box or a variant of any product holding the code would make the
-            // till read it two ways.
-            const auto holder = barcode_holder(c, barcode);
-            if (holder && !(holder->kind == BarcodeHolder::Product && holder->uuid == uuid))
-                throw AppError(msg_barcode_used(barcode));
-            set("barcode", db::fk(barcode));
-        }
-        if (ch.sku) set("sku", db::fk(sku));
-        if (ch.category_uuid) set("category_uuid", db::fk(*ch.category_uuid));
-        if (ch.is_active) set("is_active", *ch.is_active ? 1 : 0);
-        if (ch.low_stock_alert) set("low_stock_alert", *ch.low_stock_alert);
-        if (ch.print_to_kitchen) set("print_to_kitchen", *ch.print_to_kitchen ? 1 : 0);
-        if (ch.production_date) set("production_date", db::fk(checked_date(*ch.production_date)));
-        if (ch.expiry_date) set("expiry_date", db::fk(checked_date(*ch.expiry_date)));
-        if (ch.track_expiry) set("track_expiry", *ch.track_expiry ? 1 : 0);
-        if (ch.base_unit)
-            set("base_unit",
-                ch.base_unit->trimmed().isEmpty() ? default_base_unit() : ch.base_unit->trimmed());
-        set("updated_at", db::now_iso());
-        sets << QStringLiteral("sync_status = 'pending'");
-        values << uuid;
-        try {
-            c.exec(QStringLiteral("UPDATE products SET %1 WHERE uuid = ?")
-                       .arg(sets.join(QStringLiteral(", "))),
-                   values);
-        } catch (const DbError& e) {
-            if (is_unique_error(e)) explain_unique(c, e, uuid, barcode, sku);
-            if (is_foreign_key_error(e))
-                explain_links(c, e, ch.category_uuid.value_or(QString()), QString());
-            throw;
-        }
-    });
+ProductUpdate _update_product(db::Conn& c, const QString& uuid, const ProductChanges& ch) {
+    ProductUpdate u;
+    u.uuid = uuid;
+    Product& before = u.before;
+    QString& name = u.name;
+    QString& name_ar = u.name_ar;
+    Money& price = u.price;
+    Money& cost = u.cost;
+    const auto row = c.query_one(
+        QStringLiteral("SELECT * FROM products WHERE uuid = ? AND is_deleted = 0"), {uuid});
+    if (!row) throw AppError(msg_product_missing());
+    before = Product::from_row(*row);
+    name = ch.name ? text::clean_name(*ch.name) : before.name;
+    name_ar = ch.name_ar ? text::clean_name(*ch.name_ar) : before.name_ar;
+    if (name.isEmpty()) name = name_ar;
+    if (name_ar.isEmpty()) name_ar = name;
+    if (name.isEmpty()) throw AppError(msg_name_required());
+    price = ch.price.value_or(before.price);
+    cost = ch.cost.value_or(before.cost);
 
+    // Only what the caller gave is written; column names are constants.
+    QStringList sets{QStringLiteral("name = ?"), QStringLiteral("name_ar = ?")};
+    QVariantList values{name, name_ar};
+    const auto set = [&](const char* column, const QVariant& value) {
+        sets << QStringLiteral("%1 = ?").arg(QLatin1String(column));
+        values << value;
+    };
+    if (ch.price) set("price", ch.price->to_double());
+    if (ch.cost) set("cost", ch.cost->to_double());
+    const QString barcode = ch.barcode ? ch.barcode->trimmed() : QString();
+    const QString sku = ch.sku ? ch.sku->trimmed() : QString();
+    if (ch.barcode) {
+        // A box or a variant of any product holding the code would make the
+        // till read it two ways.
+        const auto holder = barcode_holder(c, barcode);
+        if (holder && !(holder->kind == BarcodeHolder::Product && holder->uuid == uuid))
+            throw AppError(msg_barcode_used(barcode));
+        set("barcode", db::fk(barcode));
+    }
+    if (ch.sku) set("sku", db::fk(sku));
+    if (ch.category_uuid) set("category_uuid", db::fk(*ch.category_uuid));
+    if (ch.is_active) set("is_active", *ch.is_active ? 1 : 0);
+    if (ch.low_stock_alert) set("low_stock_alert", *ch.low_stock_alert);
+    if (ch.print_to_kitchen) set("print_to_kitchen", *ch.print_to_kitchen ? 1 : 0);
+    if (ch.production_date) set("production_date", db::fk(checked_date(*ch.production_date)));
+    if (ch.expiry_date) set("expiry_date", db::fk(checked_date(*ch.expiry_date)));
+    if (ch.track_expiry) set("track_expiry", *ch.track_expiry ? 1 : 0);
+    if (ch.base_unit)
+        set("base_unit",
+            ch.base_unit->trimmed().isEmpty() ? default_base_unit() : ch.base_unit->trimmed());
+    set("updated_at", db::now_iso());
+    sets << QStringLiteral("sync_status = 'pending'");
+    values << uuid;
+    try {
+        c.exec(QStringLiteral("UPDATE products SET %1 WHERE uuid = ?")
+                   .arg(sets.join(QStringLiteral(", "))),
+               values);
+    } catch (const DbError& e) {
+        if (is_unique_error(e)) explain_unique(c, e, uuid, barcode, sku);
+        if (is_foreign_key_error(e))
+            explain_links(c, e, ch.category_uuid.value_or(QString()), QString());
+        throw;
+    }
+    return u;
+}
+
+void _announce_product_update(const ProductUpdate& u) {
+    const Product& before = u.before;
+    const QString& uuid = u.uuid;
+    const Money price = u.price;
+    const Money cost = u.cost;
     const QString old_display = before.display_name();
-    const QString new_display = display(name, name_ar);
+    const QString new_display = display(u.name, u.name_ar);
     if (moved(price, before.price)) audit::log_price_change(new_display, uuid, before.price, price);
     QStringList changes;
     if (old_display != new_display)

@@ -70,6 +70,9 @@ struct NewProduct {
 // refused ("الباركود مستخدم بالفعل: …" / "الـ SKU مستخدم بالفعل: …"); the row
 // and its opening stock are written in one transaction.
 QString add_product(const NewProduct& product);
+// The same inside the caller's transaction (a bulk import writes many rows
+// per commit); it writes nothing outside `c`.
+QString _add_product(db::Conn& c, const NewProduct& product);
 
 // Fields to change; an absent field keeps its stored value.
 struct ProductChanges {
@@ -93,6 +96,19 @@ struct ProductChanges {
 // After the commit: a price-change audit entry when the price moved, an update
 // entry when the display name or the cost moved.
 void update_product(const QString& uuid, const ProductChanges& changes);
+// The same in two steps for a caller that composes it into its own
+// transaction: _update_product() inside, _announce_product_update() (the
+// audit entries) after the commit.
+struct ProductUpdate {
+    QString uuid;
+    Product before;
+    QString name;
+    QString name_ar;
+    Money price;
+    Money cost;
+};
+ProductUpdate _update_product(db::Conn& c, const QString& uuid, const ProductChanges& changes);
+void _announce_product_update(const ProductUpdate& update);
 
 // Soft delete; stock rows, units, variants and the barcode stay on the row.
 void delete_product(const QString& uuid);
