@@ -1,6 +1,7 @@
 #include "ui/main_window/screens.h"
 
 #include "core/i18n/i18n.h"
+#include "ui/accounting/accounting_screen.h"
 #include "ui/crm/crm_screen.h"
 #include "ui/debts/debts_screen.h"
 #include "ui/pos/pos_screen.h"
@@ -28,7 +29,7 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("crm"), [] { return new CRMScreen(); }},
         {QStringLiteral("repairs"), placeholder(i18n::tr_key("nav.repairs"))},
         {QStringLiteral("tables"), placeholder(i18n::tr_key("nav.tables"))},
-        {QStringLiteral("accounting"), placeholder(i18n::tr_key("nav.accounting"))},
+        {QStringLiteral("accounting"), [] { return new AccountingScreen(); }},
         {QStringLiteral("reports"), placeholder(i18n::tr_key("nav.reports"))},
         {QStringLiteral("hr"), placeholder(i18n::tr_key("nav.hr"))},
         {QStringLiteral("debts"), [] { return new DebtsScreen(); }},

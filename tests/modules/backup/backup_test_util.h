@@ -99,13 +99,15 @@ inline std::string dump_database() {
     QStringList out;
     db::Conn c = db::get_connection();
     const auto tables = c.query(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
-        "ORDER BY name"));
+        "SELECT name, instr(upper(coalesce(sql, '')), 'WITHOUT ROWID') > 0 FROM sqlite_master"
+        " WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     for (const auto& t : tables) {
         const QString name = t.text(0);
+        // The search index keeps some of its tables without a rowid.
+        const QString order = t.value(1).toBool() ? QStringLiteral("1") : QStringLiteral("rowid");
         out << QStringLiteral("# ") + name;
         for (const auto& row :
-             c.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(name))) {
+             c.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(name, order))) {
             QStringList cells;
             for (int i = 0; i < row.size(); ++i)
                 cells << (row.value(i).isValid() ? row.value(i).toString() : QStringLiteral("∅"));
