@@ -63,9 +63,11 @@ void POSScreen::scan_barcode() {
                     ui::alert(this, i18n::tr("weight.unknown_item", {{"code", label->item_code}}));
                     return;
                 }
-                const Qty kilograms = scale.quantity_for(*label, product->price);
-                add_to_cart(*product, 1, QString(), kilograms);
-                return;
+                // A sticker's weight sold as pieces would charge the wrong amount.
+                if (!scale.is_weighed(*product)) {
+                    ui::alert(this,
+                              i18n::tr("weight.not_weighed", {{"name", product->display_name()}}));
+                    return;
             }
         }
 
@@ -121,6 +123,26 @@ std::optional<Product> POSScreen::product_by_uuid(const QString& uuid) {
 }
 
 // ---- adding ----------------------------------------------------------------------
+
+void POSScreen::add_scale_label(const Product& product, Qty kilograms, Money label_amount) {
+    const QString key = product.uuid + QStringLiteral("_1");
+    const auto line_of = [&]() -> int {
+        for (qsizetype i = 0; i < cart_.size(); ++i)
+            if (cart_[i].cart_key == key) return static_cast<int>(i);
+        return -1;
+    };
+    const int before = line_of();
+    const Qty had = before >= 0 ? cart_[before].quantity : Qty();
+    add_to_cart(product, 1, QString(), kilograms);
+    if (label_amount <= Money()) return;
+    const int at = line_of();
+    if (at < 0 || cart_[at].quantity != had + kilograms) return;  // not added
+    // A price sticker: the line comes to the amount printed on it; the weight's
+    // rounding to whole grams is carried as the line discount.
+    pos::CartLine line = cart_[at];
+    line.discount += std::max(Money(), product.price * kilograms - label_amount);
+    if (replace_line(at, line)) redraw_cart();
+}
 
 bool POSScreen::stock_allows(const Product& product) {
     if (get_settings()->allow_negative_stock) return true;

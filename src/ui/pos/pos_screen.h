@@ -71,6 +71,9 @@ public:
     void add_to_cart(const Product& product, int unit_level = 1,
                      const QString& unit_name = QString(),
                      std::optional<Qty> quantity = std::nullopt);
+    // A weighed product from a scale sticker; a price sticker's line comes to
+    // `label_amount` exactly (0: a weight sticker).
+    void add_scale_label(const Product& product, Qty kilograms, Money label_amount);
     void add_variant_to_cart(const Product& product, const pos::till::TillVariant& variant);
     void add_serial_to_cart(const Product& product, const pos::till::SerialUnit& unit);
     void remove_selected();
