@@ -21,6 +21,7 @@
 #include "ui/main_window/main_window.h"
 #include "ui/pos/pos_hooks.h"
 #include "ui/sale_docs/return_dialog.h"
+#include "ui/spreadsheet/export_dialog.h"
 #include "ui/theme/theme.h"
 
 #include <QPrinterInfo>
@@ -68,6 +69,8 @@ void install_service_hooks() {
         ReturnDialog dialog(parent);
         CheckoutDialogSeam::exec(dialog);
     });
+    // The inventory screen's import and export buttons.
+    spreadsheet_ui::install_inventory_hooks();
 }
 
 void install_catalog_hook() {
