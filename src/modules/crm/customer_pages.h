@@ -15,7 +15,8 @@
 namespace crm {
 
 // The page of list_customers(query, include_inactive) starting at `offset`:
-// the same customers in the same order (by name).
+// the same customers in the same order (by name). A `limit` of -1 reads to
+// the end.
 QList<Customer> list_customers_page(const QString& query, int limit, int offset,
                                     bool include_inactive = false);
 

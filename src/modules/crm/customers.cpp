@@ -3,8 +3,8 @@
 #include "core/errors.h"
 #include "core/events/events.h"
 #include "core/session/session.h"
-#include "core/text/fold.h"
 #include "core/text/names.h"
+#include "modules/crm/customer_pages.h"
 
 namespace crm {
 namespace {
@@ -18,30 +18,12 @@ std::optional<Customer> one_customer(const QString& sql, const QVariantList& par
     return Customer::from_row(*row);
 }
 
-QList<Customer> customers_of(db::Stmt& s) {
-    QList<Customer> out;
-    while (s.step()) out.append(Customer::from_row(s.row()));
-    return out;
-}
-
 }  // namespace
 
 QString msg_customer_missing() { return QStringLiteral("العميل غير موجود"); }
 
 QList<Customer> list_customers(const QString& query, bool include_inactive) {
-    QString sql = QStringLiteral("SELECT * FROM customers WHERE is_deleted = 0");
-    if (!include_inactive) sql += QStringLiteral(" AND is_active = 1");
-    const QString key = text::fold(query);
-    // instr() is a plain substring test: no character of the query is a wildcard.
-    if (!key.isEmpty())
-        sql += QStringLiteral(
-            " AND (instr(fold(name), :key) > 0 OR instr(fold(phone), :key) > 0"
-            " OR instr(fold(email), :key) > 0)");
-    sql += QStringLiteral(" ORDER BY name, rowid");
-    db::Conn c = db::get_connection();
-    db::Stmt s = c.prepare(sql);
-    if (!key.isEmpty()) s.bind(QStringLiteral(":key"), key);
-    return customers_of(s);
+    return list_customers_page(query, -1, 0, include_inactive);  // -1: no limit
 }
 
 std::optional<Customer> get_customer(const QString& uuid) {
@@ -142,14 +124,7 @@ void record_payment(const QString& customer_uuid, Money amount, const QString& n
     });
 }
 
-QList<Customer> get_debtors(Money min_debt) {
-    db::Conn c = db::get_connection();
-    db::Stmt s =
-        c.prepare(QStringLiteral("SELECT * FROM customers WHERE is_deleted = 0 AND balance < ?"
-                                 " ORDER BY balance, rowid"));
-    s.bind(1, (-min_debt).to_double());
-    return customers_of(s);
-}
+QList<Customer> get_debtors(Money min_debt) { return get_debtors_page(-1, 0, min_debt); }
 
 QList<QVariantMap> get_customer_history(const QString& customer_uuid, int limit) {
     db::Conn c = db::get_connection();
