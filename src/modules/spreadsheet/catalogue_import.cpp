@@ -78,8 +78,15 @@ public:
                    QList<ImportRowResult>& out) {
         find_barcode_ = std::make_unique<db::Stmt>(c.prepare(
             QStringLiteral("SELECT * FROM products WHERE barcode = ? AND is_deleted = 0 LIMIT 1")));
+        // Prepared once per batch: every row runs them.
+        savepoint_ = std::make_unique<db::Stmt>(c.prepare(QStringLiteral("SAVEPOINT import_row")));
+        release_ = std::make_unique<db::Stmt>(c.prepare(QStringLiteral("RELEASE import_row")));
+        rollback_ = std::make_unique<db::Stmt>(c.prepare(QStringLiteral("ROLLBACK TO import_row")));
         for (; next < end && !cancelled(); ++next) out << row(c, rows.at(next));
         find_barcode_.reset();
+        savepoint_.reset();
+        release_.reset();
+        rollback_.reset();
     }
 
     bool cancelled() const { return options_.cancel && options_.cancel->load(); }
@@ -143,7 +150,7 @@ private:
         }
         res.product_name = name_ar;
         row_categories_.clear();
-        c.exec(QStringLiteral("SAVEPOINT import_row"));
+        run(*savepoint_);
         std::optional<inventory::ProductUpdate> update;
         std::optional<inventory::Adjustment> adjustment;
         try {
@@ -237,7 +244,7 @@ private:
                 res.status = QString::fromLatin1(ROW_CREATED);
                 res.message = QStringLiteral("تمت الإضافة / Added");
             }
-            c.exec(QStringLiteral("RELEASE import_row"));
+            run(*release_);
         } catch (const RowRefusal& e) {
             return refuse(c, res, e.message);
         } catch (const PermissionError&) {
@@ -271,9 +278,14 @@ private:
         return v.isNull() ? Qty() : Qty::from_double(v.toDouble());
     }
 
-    void undo_row(db::Conn& c) {
-        c.exec(QStringLiteral("ROLLBACK TO import_row"));
-        c.exec(QStringLiteral("RELEASE import_row"));
+    static void run(db::Stmt& s) {
+        s.step();
+        s.reset();
+    }
+
+    void undo_row(db::Conn&) {
+        run(*rollback_);
+        run(*release_);
         for (const QString& key : row_categories_) categories_.remove(key);
         row_categories_.clear();
     }
@@ -292,6 +304,9 @@ private:
     QStringList row_categories_;          // created by the row under way
     QStringList new_categories_;          // created by the batch under way
     std::unique_ptr<db::Stmt> find_barcode_;
+    std::unique_ptr<db::Stmt> savepoint_;
+    std::unique_ptr<db::Stmt> release_;
+    std::unique_ptr<db::Stmt> rollback_;
 };
 
 }  // namespace

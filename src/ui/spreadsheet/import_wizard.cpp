@@ -56,7 +56,8 @@ ImportWizardDialog::ImportWizardDialog(QWidget* parent) : QDialog(parent) {
     file_label_->setTextFormat(Qt::PlainText);
     auto* row = new QHBoxLayout;
     row->addWidget(choose_);
-    row->addWidget(file_label_, 1);
+    row->addWidget(file_label_);
+    row->addStretch(1);
     fl->addLayout(row);
     auto* sheet_row = new QHBoxLayout;
     sheet_row->addWidget(new QLabel(i18n::tr(QStringLiteral("impexp.sheet"))));

@@ -1,10 +1,10 @@
 // The import wizard and the export dialog driven as a user would, and their
 // pictures in Arabic and English.
 
-#include "ui/units/shots.h"
-
+#include "app/startup.h"
 #include "core/config.h"
 #include "core/db/db.h"
+#include "core/i18n/i18n.h"
 #include "modules/inventory/inventory.h"
 #include "modules/spreadsheet/catalogue_sheet.h"
 #include "modules/spreadsheet/xlsx_writer.h"
@@ -13,10 +13,13 @@
 #include "ui/spreadsheet/export_dialog.h"
 #include "ui/spreadsheet/import_wizard.h"
 #include "ui/spreadsheet/results_model.h"
+#include "ui/theme/theme.h"
 #include "ui/widgets/message_box.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -43,6 +46,44 @@ void write_rows(const QString& path, const QList<QVariantList>& rows) {
     out.close();
 }
 
+void language(const char* code) {
+    i18n::set_language(QString::fromLatin1(code));
+    QApplication::setLayoutDirection(i18n::get_direction());
+}
+
+// The program's font and light theme while pictures are taken into
+// build/dev/shots/ for a person to look at.
+class Camera {
+public:
+    Camera() : app_(qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        saved_font_ = app_->font();
+        app_->setFont(startup::application_font());
+        themes::install_theme(*app_, QStringLiteral("light"));
+        dir_ = QDir(QCoreApplication::applicationDirPath())
+                   .absoluteFilePath(QStringLiteral("../shots"));
+        QDir().mkpath(dir_);
+    }
+    ~Camera() {
+        themes::uninstall_theme(*app_);
+        app_->setFont(saved_font_);
+        language("ar");
+    }
+    void take(QWidget& w, const QString& name, QSize size = QSize()) {
+        if (size.isValid()) w.resize(size);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QApplication::processEvents();
+        QTest::qWait(30);
+        const QString path = dir_ + u'/' + name + QStringLiteral(".png");
+        EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+    }
+
+private:
+    QApplication* app_;
+    QFont saved_font_;
+    QString dir_;
+};
+
 qint64 products() {
     return db::get_connection()
         .scalar(QStringLiteral("SELECT count(*) FROM products"))
@@ -54,7 +95,7 @@ protected:
     void SetUp() override {
         PeopleTest::SetUp();
         testsupport::login_as(QStringLiteral("manager"), kMain);
-        unitshots::Camera::language("ar");
+        language("ar");
         path = dir.filePath(QStringLiteral("stock.xlsx"));
         write_rows(path, {{"الرمز", "اسم المنتج", "سعر البيع", "سعر التكلفة", "الكمية", "الباركود"},
                           {"A-1", "شاي أخضر", 2.5, 1.2, 40.0, "6281000000016"},
@@ -186,9 +227,9 @@ TEST_F(SpreadsheetUiTest, ExportDialogWritesTheCatalogueAndTheTemplate) {
 }
 
 TEST_F(SpreadsheetUiTest, Screenshots) {
-    unitshots::Camera camera;
+    Camera camera;
     for (const char* lang : {"ar", "en"}) {
-        unitshots::Camera::language(lang);
+        language(lang);
         const QString l = QString::fromLatin1(lang);
         ImportWizardDialog w;
         files.answer(path);
