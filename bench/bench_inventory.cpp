@@ -9,12 +9,14 @@
 #include "app/startup.h"
 #include "core/config.h"
 #include "core/db/db.h"
+#include "core/db/schema.h"
 #include "modules/inventory/inventory.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/inventory/product_table_model.h"
 #include "ui/widgets/simple_widgets.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,7 +114,10 @@ void BM_OpenScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenScreen)->Arg(1000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
-// One keystroke's reload after the pause (the list and its first page).
+// What one keystroke costs the window once the pause is over: the list's
+// first page and the first slice of its figures (the rest follow a slice per
+// turn). Choosing a category reloads at once with the typed text, the same
+// reload the pause's timer runs.
 void BM_SearchKeystroke(benchmark::State& state) {
     shop(300000);
     InventoryScreen screen;
@@ -121,8 +126,8 @@ void BM_SearchKeystroke(benchmark::State& state) {
     QApplication::processEvents();
     int i = 0;
     for (auto _ : state) {
-        screen.products_model()->set_filter(
-            i++ % 2 ? QStringLiteral("ابريق") : QStringLiteral("ابري"), QString());
+        screen.search()->setText(i++ % 2 ? QStringLiteral("ابريق") : QStringLiteral("ابري"));
+        Q_EMIT screen.category_filter()->activated(0);
         benchmark::DoNotOptimize(screen.products_model()->rowCount());
     }
 }

@@ -29,6 +29,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using pos_ui::error_text;
@@ -190,7 +192,10 @@ ProductDialog::ProductDialog(QWidget* parent, const QString& product_uuid)
     auto* remove = new QPushButton(t(i18n::tr_key("inv.remove_image")), body);
     for (QPushButton* b : {upload, camera, remove}) {
         b->setObjectName(QStringLiteral("secondary_btn"));
-        b->setMinimumHeight(36);
+        // An emoji in the label may need more than the usual height: the
+        // scrolled form is squeezed to its minimum, so never set it lower.
+        b->ensurePolished();
+        b->setMinimumHeight(std::max(36, b->minimumSizeHint().height()));
         image_buttons->addWidget(b);
     }
     image_row->addWidget(preview_);

@@ -80,6 +80,13 @@ protected:
         });
     }
 
+    // Types `text` a key at a time, Arabic included (QTest::keyClicks takes
+    // Latin-1 only), so every key changes the text as a person's would.
+    static void type(QWidget* box, const QString& text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+
     static void wait_for_figures(InventoryScreen& screen) {
         for (int i = 0; i < 400 && !screen.figures_done(); ++i) QTest::qWait(5);
         ASSERT_TRUE(screen.figures_done());
@@ -90,7 +97,11 @@ protected:
 
 TEST_F(InventoryScreenTest, ALargeCatalogueOpensAPageAtATimeAndSearchesAsTyped) {
     constexpr int kProducts = 300000;
+    QElapsedTimer seeding;
+    seeding.start();
     seed(kProducts);
+    std::printf("[inventory] seeded %d products in %lld ms\n", kProducts,
+                static_cast<long long>(seeding.elapsed()));
     QElapsedTimer opening;
     opening.start();
     InventoryScreen screen;
@@ -109,7 +120,11 @@ TEST_F(InventoryScreenTest, ALargeCatalogueOpensAPageAtATimeAndSearchesAsTyped) 
     QApplication::processEvents();
     EXPECT_GE(model->rowCount(), 2 * ProductTableModel::PAGE_SIZE);
 
+    QElapsedTimer adding;
+    adding.start();
     wait_for_figures(screen);
+    std::printf("[inventory] figures added up in %lld ms\n",
+                static_cast<long long>(adding.elapsed()));
     EXPECT_EQ(screen.count_label()->text(),
               i18n::tr(QStringLiteral("inv.n_products"), {{QStringLiteral("n"), kProducts}}));
     // Every tenth product has stock; half of those 3 (low), the rest nothing (red).
@@ -118,7 +133,7 @@ TEST_F(InventoryScreenTest, ALargeCatalogueOpensAPageAtATimeAndSearchesAsTyped) 
                        {{QStringLiteral("n"), kProducts - kProducts / 20}}));
 
     // Typing waits for a pause, then lists what the folded search finds.
-    QTest::keyClicks(screen.search(), QStringLiteral("صنف 12345"));
+    type(screen.search(), QStringLiteral("صنف 12345"));
     EXPECT_EQ(model->rowCount(), 2 * ProductTableModel::PAGE_SIZE);  // not yet
     QTest::qWait(InventoryScreen::SEARCH_DELAY_MS + 100);
     QStringList names;
@@ -187,7 +202,7 @@ TEST_F(InventoryScreenTest, TheProductFormRefusesAndSaves) {
     QTest::mouseClick(dialog.save_button(), Qt::LeftButton);
     dialog.name_ar()->setText(QStringLiteral("  "));
     QTest::mouseClick(dialog.save_button(), Qt::LeftButton);
-    QTest::keyClicks(dialog.name_ar(), QStringLiteral("شاي أخضر"));
+    type(dialog.name_ar(), QStringLiteral("شاي أخضر"));
     QTest::mouseClick(dialog.save_button(), Qt::LeftButton);  // price 0
     dialog.price()->setValue(4.5);
     dialog.barcode()->setText(QStringLiteral("6280000000001"));
