@@ -28,12 +28,47 @@
 
 namespace {
 
-QString arabic_name(int i) {
-    static const QStringList words{QStringLiteral("أرز"),   QStringLiteral("قهوة"),
-                                   QStringLiteral("شاي"),   QStringLiteral("مُعَلَّبَات"),
-                                   QStringLiteral("إبريق"), QStringLiteral("حلوى"),
-                                   QStringLiteral("مؤونة"), QStringLiteral("ماء")};
-    return words.at(i % words.size()) + QStringLiteral(" صنف ") + QString::number(i);
+// Names of two or three made-up Arabic words and a number, the same on every
+// run: like a real shop's names they seldom share three letters in a row
+// (a few hundred hits for three letters, a handful for six), with hamzas and
+// vowel marks the search folds away. `plain` is the name as a person types it.
+struct Name {
+    QString stored;
+    QString plain;
+};
+
+Name arabic_name(int i) {
+    static const QString letters = QStringLiteral("ابتثجحخدذرزسشصضطظعغفقكلمنهوي");
+    quint32 x = static_cast<quint32>(i) * 2654435761u + 12345u;
+    const auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    Name n;
+    const int words = 2 + static_cast<int>(next() % 2);
+    for (int w = 0; w < words; ++w) {
+        const int length = 3 + static_cast<int>(next() % 5);
+        for (int k = 0; k < length; ++k) {
+            const QChar ch = letters.at(static_cast<int>(next() % letters.size()));
+            n.plain += ch;
+            n.stored += ch == u'ا' && next() % 4 == 0 ? QChar(u'أ') : ch;
+            if (next() % 10 == 0) n.stored += QChar(0x064E);  // a fatha
+        }
+        n.plain += u' ';
+        n.stored += u' ';
+    }
+    n.stored += QString::number(i);
+    n.plain += QString::number(i);
+    return n;
+}
+
+// The first `length` letters of the first word at least that long, from
+// product 1000 on: a text that is surely in the catalogue.
+QString query_of(int length) {
+    for (int i = 1000;; ++i) {
+        const QString word = arabic_name(i).plain.section(u' ', 0, 0);
+        if (word.size() >= length) return word.left(length);
+    }
 }
 
 // A shop of `n` products in a folder of its own, seeded through one prepared
@@ -46,11 +81,14 @@ public:
         db::init_db();
         const QString at = db::now_iso();
         db::transaction([&](db::Conn& c) {
+            // Room for the products' indexes in memory while seeding.
+            c.exec_script(QStringLiteral("PRAGMA cache_size = -262144"));
             db::Stmt p = c.prepare(QStringLiteral(
                 "INSERT INTO products (uuid, name, name_ar, barcode, price, cost, created_at,"
                 " updated_at) VALUES (?, ?, ?, ?, 2.5, 1.25, ?, ?)"));
             for (int i = 0; i < n; ++i) {
-                p.bind_all({db::new_uuid(), QStringLiteral("Item %1 text").arg(i), arabic_name(i),
+                p.bind_all({db::new_uuid(), QStringLiteral("Item %1 text").arg(i),
+                            arabic_name(i).stored,
                             QStringLiteral("62%1").arg(i, 11, 10, QLatin1Char('0')), at, at});
                 p.step();
                 p.reset();
@@ -71,11 +109,9 @@ Shop& shop(int n) {
     return *s;
 }
 
-const QString kQueries[] = {QStringLiteral("شاي"), QStringLiteral("ابريق")};
-
 void BM_ListProducts(benchmark::State& state) {
     shop(300000);
-    const QString query = kQueries[state.range(0)];
+    const QString query = query_of(static_cast<int>(state.range(0)));
     const bool scan = state.range(1) != 0;
     const auto indexed = inventory::list_products({.query = query});
     const auto scanned = inventory::list_products({.query = query, .full_scan = true});
@@ -94,10 +130,10 @@ void BM_ListProducts(benchmark::State& state) {
                        .toStdString());
 }
 BENCHMARK(BM_ListProducts)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({6, 0})
+    ->Args({6, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Building and showing the screen until its first page is on screen.
@@ -126,12 +162,34 @@ void BM_SearchKeystroke(benchmark::State& state) {
     QApplication::processEvents();
     int i = 0;
     for (auto _ : state) {
-        screen.search()->setText(i++ % 2 ? QStringLiteral("ابريق") : QStringLiteral("ابري"));
+        screen.search()->setText(query_of(i++ % 2 ? 6 : 5));
         Q_EMIT screen.category_filter()->activated(0);
         benchmark::DoNotOptimize(screen.products_model()->rowCount());
     }
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The list's heading figures over 300 000 products, every slice the screen
+// takes one per turn, with no search and with a search; the label gives the
+// number of slices (each is one turn of the event loop).
+void BM_Figures(benchmark::State& state) {
+    shop(300000);
+    const inventory::ProductListQuery query{.query = state.range(0) ? query_of(3) : QString()};
+    int slices = 0;
+    for (auto _ : state) {
+        inventory::ProductFigures figures;
+        slices = 0;
+        for (qint64 from = 0; from >= 0; ++slices)
+            from = inventory::add_product_figures(figures, query, from,
+                                                  InventoryScreen::FIGURES_SLICE);
+        benchmark::DoNotOptimize(figures.count);
+    }
+    state.SetLabel(QStringLiteral("%1, %2 slices")
+                       .arg(state.range(0) ? QStringLiteral("search") : QStringLiteral("all"))
+                       .arg(slices)
+                       .toStdString());
+}
+BENCHMARK(BM_Figures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -254,7 +254,9 @@ void InventoryScreen::start_figures() {
     figures_ = {};
     figures_from_ = 0;
     show_figures();
-    add_figures_slice();  // the first slice now: a small shop is done at once
+    // Every slice after the list is on screen, one per turn of the event
+    // loop: the page shows as fast on a large catalogue as on a small one.
+    figures_timer_.start();
 }
 
 void InventoryScreen::add_figures_slice() {
@@ -263,7 +265,8 @@ void InventoryScreen::add_figures_slice() {
         return;
     }
     try {
-        figures_from_ = inventory::add_product_figures(figures_, model_->filter(), figures_from_);
+        figures_from_ = inventory::add_product_figures(figures_, model_->filter(), figures_from_,
+                                                       FIGURES_SLICE);
     } catch (const std::exception&) {
         figures_from_ = -1;  // the heading keeps "…"; the list itself is unaffected
         figures_timer_.stop();

@@ -41,6 +41,9 @@ class InventoryScreen : public QWidget {
 public:
     enum Tab { Products, Categories, Suppliers, Movements, Expiry, Transfers, PurchaseOrders };
     static constexpr int SEARCH_DELAY_MS = 300;
+    // Products whose figures are added up per turn of the event loop (a few
+    // milliseconds each, so typing and scrolling stay smooth meanwhile).
+    static constexpr int FIGURES_SLICE = 4000;
 
     explicit InventoryScreen(QWidget* parent = nullptr);
 

@@ -48,6 +48,9 @@ protected:
     // Arabic and Latin names, a barcode each and stock for every tenth.
     static void seed(int n) {
         db::transaction([n](db::Conn& c) {
+            // Room for the products' indexes in memory: with the default
+            // cache the random uuid keys push pages out to the log and back.
+            c.exec_script(QStringLiteral("PRAGMA cache_size = -262144"));
             const QString now = db::now_iso();
             const QString cat = db::new_uuid();
             c.exec(QStringLiteral("INSERT INTO categories (uuid, name, name_ar, created_at)"
