@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using treasury_ui::attempt;
@@ -42,7 +44,8 @@ QDoubleSpinBox* number_box(QWidget* parent) {
 QPushButton* button(const QString& text, const char* object_name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     if (object_name) b->setObjectName(QString::fromLatin1(object_name));
-    b->setMinimumHeight(36);
+    // Never below what the text needs: a tight dialog squeezes buttons to their minimum.
+    b->setMinimumHeight(std::max(36, b->sizeHint().height()));
     b->setAutoDefault(false);
     return b;
 }
@@ -66,7 +69,7 @@ BatchesTab::BatchesTab(const QString& product_uuid, QWidget* parent)
                              t("batch.quantity"), t("batch.cost"), t("batch.received")},
                             this);
     table_->setObjectName(QStringLiteral("batches_table"));
-    column->addWidget(new TableToolbar(table_, t("batch.title"), false, true, this));
+    column->addWidget(new TableToolbar(table_, t("batch.title"), true, true, this));
     column->addWidget(table_, 1);
 
     // The entry card.
@@ -81,6 +84,7 @@ BatchesTab::BatchesTab(const QString& product_uuid, QWidget* parent)
     expiry_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     expiry_->setCalendarPopup(true);
     expiry_->setMinimumHeight(36);
+    expiry_->setLayoutDirection(Qt::LeftToRight);  // a date reads the same in every language
     quantity_ = number_box(card);
     cost_ = number_box(card);
     const auto field = [&](const char* label, QWidget* w, int stretch) {
@@ -149,7 +153,8 @@ void BatchesTab::load() {
         QString colour;
         if (expiry.isValid()) {
             const qint64 left = today.daysTo(expiry);
-            days = QString::number(left);
+            // Kept left to right, so "-9" does not read "9-" in an Arabic table.
+            days = left < 0 ? QChar(0x200E) + QString::number(left) : QString::number(left);
             if (left < 0)
                 colour = QStringLiteral("#DC2626");
             else if (left <= 30)

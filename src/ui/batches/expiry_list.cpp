@@ -57,6 +57,10 @@ ExpiryList::ExpiryList(int days, QWidget* parent) : QWidget(parent) {
     load();
 }
 
+// The days box loses its focus while the children are destroyed, and its
+// "editing finished" must not reach a list that is half gone.
+ExpiryList::~ExpiryList() { days_->disconnect(this); }
+
 void ExpiryList::load() {
     shown_.clear();
     treasury_ui::attempt(this, [&] {

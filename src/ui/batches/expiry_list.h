@@ -20,6 +20,7 @@ class ExpiryList : public QWidget {
 public:
     // The reports ask for 90 days.
     explicit ExpiryList(int days = 90, QWidget* parent = nullptr);
+    ~ExpiryList() override;
 
     void load();
 

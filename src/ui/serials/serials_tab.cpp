@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using treasury_ui::attempt;
@@ -31,7 +33,8 @@ QString t(const char* key) { return i18n::tr(QString::fromLatin1(key)); }
 QPushButton* button(const QString& text, const char* object_name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     if (object_name) b->setObjectName(QString::fromLatin1(object_name));
-    b->setMinimumHeight(36);
+    // Never below what the text needs: a tight dialog squeezes buttons to their minimum.
+    b->setMinimumHeight(std::max(36, b->sizeHint().height()));
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;

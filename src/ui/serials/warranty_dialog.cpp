@@ -80,9 +80,11 @@ void WarrantyDialog::look_up() {
         number_->selectAll();
         return;
     }
-    unit_->setText(i18n::tr(QStringLiteral("warranty.unit"), {{"product", card->product_name},
-                                                              {"serial", card->unit.serial},
-                                                              {"months", card->warranty_months}}));
+    // The name on a line of its own: a name in one script and the number
+    // and words in another would otherwise be reordered across each other.
+    unit_->setText(card->product_name + u'\n' +
+                   i18n::tr(QStringLiteral("warranty.unit"),
+                            {{"serial", card->unit.serial}, {"months", card->warranty_months}}));
     QString colour = QStringLiteral("#64748B");
     QString text;
     const QString until = card->unit.warranty_until;
