@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
@@ -63,6 +64,21 @@ void fit_cells(SmartTable* table, int column) {
         if (table->rowHeight(row) < hint.height() + 8) table->setRowHeight(row, hint.height() + 8);
     }
     if (table->columnWidth(column) < need) table->setColumnWidth(column, need);
+}
+
+// A compact button in a holder of its own, so the cell's padding does not
+// squeeze it.
+QPushButton* cell_button(SmartTable* table, int row, int column, const QString& text,
+                         const char* object_name) {
+    auto* holder = new QWidget(table);
+    auto* box = new QHBoxLayout(holder);
+    box->setContentsMargins(2, 0, 2, 0);
+    auto* button = new QPushButton(text, holder);
+    button->setObjectName(QString::fromLatin1(object_name));
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 10px; }"));
+    box->addWidget(button, 0, Qt::AlignCenter);
+    table->setCellWidget(row, column, holder);
+    return button;
 }
 
 QString iso(const QDateEdit* box) { return box->date().toString(QStringLiteral("yyyy-MM-dd")); }
@@ -263,9 +279,7 @@ void AccountingScreen::load_journal(bool append) {
                                acct_ui::reference_label(e.reference_type), QString(), QString()},
                               e.uuid);
         journal_->set_cell(row, J_AMOUNT, acct_ui::amount(e.total_debit), kGreen, true);
-        auto* view = new QPushButton(t("acct.view"), journal_);
-        view->setObjectName(QStringLiteral("btn_ghost"));
-        journal_->setCellWidget(row, J_VIEW, view);
+        QPushButton* view = cell_button(journal_, row, J_VIEW, t("acct.view"), "btn_ghost");
         const QString uuid = e.uuid;
         connect(view, &QPushButton::clicked, this, [this, uuid] {
             for (int r = 0; r < journal_->rowCount(); ++r)
@@ -294,9 +308,7 @@ void AccountingScreen::load_accounts() {
              acct_ui::amount(a.balance), a.is_system ? QStringLiteral("✓") : QString(), QString()},
             a.uuid);
         if (a.is_system) continue;
-        auto* del = new QPushButton(t("common.delete"), accounts_);
-        del->setObjectName(QStringLiteral("btn_danger"));
-        accounts_->setCellWidget(row, A_ACTION, del);
+        QPushButton* del = cell_button(accounts_, row, A_ACTION, t("common.delete"), "btn_danger");
         const QString uuid = a.uuid;
         connect(del, &QPushButton::clicked, this, [this, uuid] {
             for (int r = 0; r < accounts_->rowCount(); ++r)

@@ -68,7 +68,7 @@ TEST_F(AccountingUi, TheJournalListsTheEntriesAndShowsOneWithItsLines) {
                          entry->table()->item(r, 2)->text();
         status = entry->status_label()->text();
     });
-    auto* view = qobject_cast<QPushButton*>(journal->cellWidget(0, 4));
+    auto* view = journal->cellWidget(0, 4)->findChild<QPushButton*>();
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(view, Qt::LeftButton);
     EXPECT_EQ(shown, (QStringList{u"الصندوق|30.000|"_s, u"تكلفة البضاعة المباعة|3.000|"_s,
@@ -154,13 +154,13 @@ TEST_F(AccountingUi, AccountsAreAddedAndOnlyTheShopsOwnAreDeleted) {
     const QString uuid = chart->get_data(rent).toString();
     EXPECT_EQ(accounting::get_account(uuid)->name, QStringLiteral("إيجار"));  // English from Arabic
 
-    auto* del = qobject_cast<QPushButton*>(chart->cellWidget(rent, 5));
+    auto* del = chart->cellWidget(rent, 5)->findChild<QPushButton*>();
     ASSERT_NE(del, nullptr);
     boxes.answer_no();
     QTest::mouseClick(del, Qt::LeftButton);
     EXPECT_GE(row_with(chart, 0, QStringLiteral("5200")), 0);
     boxes.answer_yes();
-    QTest::mouseClick(qobject_cast<QPushButton*>(chart->cellWidget(rent, 5)), Qt::LeftButton);
+    QTest::mouseClick(chart->cellWidget(rent, 5)->findChild<QPushButton*>(), Qt::LeftButton);
     EXPECT_EQ(row_with(chart, 0, QStringLiteral("5200")), -1);
 }
 
