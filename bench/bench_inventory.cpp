@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -136,14 +137,16 @@ BENCHMARK(BM_ListProducts)
     ->Args({6, 1})
     ->Unit(benchmark::kMillisecond);
 
-// Building and showing the screen until its first page is on screen.
+// Building and showing the screen until its first page is painted (grab()
+// lays it out and paints it). The heading's figures follow a slice per turn
+// of the event loop afterwards; BM_Figures times those slices.
 void BM_OpenScreen(benchmark::State& state) {
     shop(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         InventoryScreen screen;
         screen.resize(1280, 720);
         screen.show();
-        QApplication::processEvents();
+        benchmark::DoNotOptimize(screen.grab());
         benchmark::DoNotOptimize(screen.products_model()->rowCount());
     }
     state.SetLabel(QStringLiteral("%1 products").arg(state.range(0)).toStdString());
