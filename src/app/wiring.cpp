@@ -16,6 +16,8 @@
 #include "modules/serials/serials.h"
 #include "modules/shortcuts/shortcuts.h"
 #include "modules/treasury/subscribers.h"
+#include "modules/units/till_units.h"
+#include "modules/variants/till_variants.h"
 #include "ui/checkout/checkout_flow.h"
 #include "ui/login/first_run_dialog.h"
 #include "ui/main_window/main_window.h"
@@ -23,6 +25,7 @@
 #include "ui/sale_docs/return_dialog.h"
 #include "ui/spreadsheet/export_dialog.h"
 #include "ui/theme/theme.h"
+#include "ui/variants/variant_picker_dialog.h"
 
 #include <QPrinterInfo>
 
@@ -58,6 +61,12 @@ void install_service_hooks() {
     scale::install_till_hook();
     discounts::install_till_hook();
     shortcuts::install_till_hook();
+    // The shop's packaging units and variants answer the till's questions, a
+    // variant line takes the variant's own stock in the sale, and a product
+    // with variants asks the cashier which one.
+    units::install_till_hook();
+    variants::install_hooks();
+    pos_ui::set_variant_picker(&variants_ui::pick_variant);
     // Lots, serial numbers and recipes take part in receiving, the sale, its
     // returns and the till's scan; each acts only while its capability is on.
     batches::install_hooks();

@@ -4,7 +4,9 @@
 #include "ui/accounting/accounting_screen.h"
 #include "ui/crm/crm_screen.h"
 #include "ui/debts/debts_screen.h"
+#include "ui/inventory/inventory_screen.h"
 #include "ui/pos/pos_screen.h"
+#include "ui/units/unit_types_screen.h"
 #include "ui/treasury/treasury_screen.h"
 #include "ui/vaults/vaults_screen.h"
 #include "ui/shifts/shift_screen.h"
@@ -35,7 +37,7 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("debts"), [] { return new DebtsScreen(); }},
         {QStringLiteral("treasury"), [] { return new TreasuryScreen(); }},
         {QStringLiteral("vaults"), [] { return new VaultsScreen(); }},
-        {QStringLiteral("unit_types"), placeholder(i18n::tr_key("nav.unit_types"))},
+        {QStringLiteral("unit_types"), [] { return new UnitTypesScreen(); }},
         {QStringLiteral("audit"), placeholder(i18n::tr_key("nav.audit"))},
         {QStringLiteral("settings"), placeholder(i18n::tr_key("nav.settings"))},
     };

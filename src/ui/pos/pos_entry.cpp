@@ -68,6 +68,10 @@ void POSScreen::scan_barcode() {
                     ui::alert(this,
                               i18n::tr("weight.not_weighed", {{"name", product->display_name()}}));
                     return;
+                }
+                const Qty kilograms = scale.quantity_for(*label, product->price);
+                add_scale_label(*product, kilograms, label->price_mode ? label->amount : Money());
+                return;
             }
         }
 
@@ -205,16 +209,15 @@ void POSScreen::add_to_cart(const Product& product, int unit_level, const QStrin
             name = picker.chosen()->name;
         }
 
-        // 3. The line is kept in base units at the price of one base unit, so
-        // one selling unit costs exactly its own price.
+        // 3. The line is kept in base units at the price of one base unit.
         Qty per_unit = Qty::whole(1);
-        Money price = product.price;
+        Money selling_price = product.price;
         if (!product_units.isEmpty()) {
             per_unit = units.unit_to_base_qty(product, level, Qty::whole(1));
             if (per_unit <= Qty()) per_unit = Qty::whole(1);
-            price = units.get_unit_price(product, level, product.price)
-                        .mul_div(Qty::whole(1), per_unit);
+            selling_price = units.get_unit_price(product, level, product.price);
         }
+        const Money price = pos::CartLine::per_base(selling_price, per_unit);
         Qty added = per_unit;
 
         // 4. A weighed product comes by the weight given (1 kg without a label).
@@ -247,6 +250,9 @@ void POSScreen::add_to_cart(const Product& product, int unit_level, const QStrin
         line.unit_name = name.isEmpty() ? piece_word() : name;
         line.qty_in_base = per_unit;
         line.weighed = weighed;
+        // A box's price rarely divides by its pieces: the line keeps the box
+        // price so that n boxes cost exactly n × that price.
+        if (per_unit > Qty::whole(1) && !weighed) line.selling_unit_price = selling_price;
         apply_quantity_discount(line);
         cart_.append(line);
         target_ = static_cast<int>(cart_.size() - 1);

@@ -108,7 +108,8 @@ TEST_F(TillEntry, APriceTypedOnTheLineSurvivesTheNextScan) {
 
 class BoxOfTwelve : public pos::till::UnitHook {
 public:
-    explicit BoxOfTwelve(QString product) : product_(std::move(product)) {}
+    BoxOfTwelve(QString product, const char* box_price)
+        : product_(std::move(product)), box_price_(m(box_price)) {}
     std::optional<pos::till::SellingUnit> get_unit_by_barcode(const QString& code) const override {
         if (code != u"BOX12") return std::nullopt;
         return pos::till::SellingUnit{QStringLiteral("u2"), product_, 2, QStringLiteral("علبة")};
@@ -122,11 +123,12 @@ public:
         return level == 2 ? quantity * Qty::whole(12) : quantity;
     }
     Money get_unit_price(const Product&, int level, Money base) const override {
-        return level == 2 ? m("10.200") : base;
+        return level == 2 ? box_price_ : base;
     }
 
 private:
     QString product_;
+    Money box_price_;
 };
 
 template <class Hook>
@@ -141,7 +143,7 @@ struct Installed {
 TEST_F(TillEntry, APackagingUnitIsSoldInBaseUnits) {
     const Product juice = make_product({.name = QStringLiteral("عصير"), .price = "1"});
     Installed<pos::till::UnitHook> units(pos::till::set_unit_hook,
-                                         std::make_shared<BoxOfTwelve>(juice.uuid));
+                                         std::make_shared<BoxOfTwelve>(juice.uuid, "10.200"));
     scan(QStringLiteral("BOX12"));
     EXPECT_EQ(cart_rows(), QStringList{QStringLiteral("عصير  [علبة × 12]|12|0.850|10.200")});
     scan(QStringLiteral("BOX12"));
@@ -163,6 +165,16 @@ TEST_F(TillEntry, APackagingUnitIsSoldInBaseUnits) {
     ASSERT_EQ(till().cart().size(), 2);
     EXPECT_EQ(till().cart().at(1).quantity, Qty::whole(1));
     EXPECT_EQ(till().cart().at(1).unit_price, m("1"));
+}
+
+TEST_F(TillEntry, BoxesCostExactlyTheirPrice) {
+    // 10.000 for 12 is 0.8333… a piece: three boxes must still cost 30.000.
+    const Product water = make_product({.name = QStringLiteral("مياه"), .price = "1"});
+    Installed<pos::till::UnitHook> units(pos::till::set_unit_hook,
+                                         std::make_shared<BoxOfTwelve>(water.uuid, "10"));
+    for (int i = 0; i < 3; ++i) scan(QStringLiteral("BOX12"));
+    EXPECT_EQ(cart_rows(), QStringList{QStringLiteral("مياه  [علبة × 12]|36|0.833|30.000")});
+    EXPECT_TRUE(till().subtotal_label()->text().startsWith(u"30.000"));
 }
 
 class Scale : public pos::till::ScaleHook {
