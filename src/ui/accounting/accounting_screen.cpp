@@ -58,12 +58,22 @@ void fit_cells(SmartTable* table, int column) {
     for (int row = 0; row < table->rowCount(); ++row) {
         QWidget* cell = table->cellWidget(row, column);
         if (!cell) continue;
+        // The button's own size under the style shown is its floor, so the
+        // holder's hint (and the column) cannot come out narrower than it.
+        if (auto* button = cell->findChild<QPushButton*>()) {
+            button->ensurePolished();
+            button->setMinimumSize(button->sizeHint());
+        }
         cell->ensurePolished();
         const QSize hint = cell->sizeHint().expandedTo(cell->minimumSizeHint());
         need = std::max(need, hint.width() + 8);
         if (table->rowHeight(row) < hint.height() + 8) table->setRowHeight(row, hint.height() + 8);
     }
-    if (table->columnWidth(column) < need) table->setColumnWidth(column, need);
+    if (table->columnWidth(column) < need) {
+        // A column that sizes itself would ignore the width given here.
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+        table->setColumnWidth(column, need);
+    }
 }
 
 // A compact button in a holder of its own, so the cell's padding does not
