@@ -397,6 +397,11 @@ int count_expiring_products(int days_ahead) {
         .toInt();
 }
 
+QString suggest_store_barcode() {
+    db::Conn c = db::get_connection();
+    return generate_store_barcode(c);
+}
+
 int ean13_check_digit(const QString& first12) {
     int sum = 0;
     for (int i = 0; i < 12 && i < first12.size(); ++i)

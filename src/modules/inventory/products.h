@@ -137,6 +137,9 @@ std::optional<BarcodeHolder> barcode_holder(db::Conn& c, const QString& code);
 // product, packaging unit or variant holds, deleted ones included. Run it inside the
 // transaction that writes the code, so another till cannot take it meanwhile.
 QString generate_store_barcode(db::Conn& c);
+// The same on a connection of its own, for a form to show before saving; the
+// save checks it again under the write lock.
+QString suggest_store_barcode();
 // The EAN-13 check digit of 12 digits.
 int ean13_check_digit(const QString& first12);
 
