@@ -12,6 +12,7 @@
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -115,8 +116,11 @@ CustomerHistoryDialog::CustomerHistoryDialog(QWidget* parent, const QString& uui
     }
 
     if (customer) {
-        auto* figures = new QHBoxLayout();
-        figures->setSpacing(6);
+        // Three figures to a line: a long name or a large sum never pushes
+        // the others out of sight.
+        auto* figures = new QGridLayout();
+        figures->setHorizontalSpacing(8);
+        figures->setVerticalSpacing(4);
         const std::pair<const char*, QString> pairs[] = {
             {i18n::tr_key("crm.name_label"), customer->name},
             {i18n::tr_key("common.phone_label"),
@@ -126,14 +130,18 @@ CustomerHistoryDialog::CustomerHistoryDialog(QWidget* parent, const QString& uui
             {i18n::tr_key("crm.balance_label"), with_currency(customer->balance)},
             {i18n::tr_key("crm.points_label"), customer->loyalty_points.rounded(0).text(0)},
         };
+        int at = 0;
         for (const auto& [label, value] : pairs) {
-            figures->addWidget(plain_label(t(label), this, QStringLiteral("font-weight:bold;")));
+            const int row = at / 3;
+            const int col = (at % 3) * 2;
+            figures->addWidget(plain_label(t(label), this, QStringLiteral("font-weight:bold;")),
+                               row, col);
             QLabel* v = plain_label(value, this);
             figures_.append(v);
-            figures->addWidget(v);
-            figures->addSpacing(10);
+            figures->addWidget(v, row, col + 1);
+            figures->setColumnStretch(col + 1, 1);
+            ++at;
         }
-        figures->addStretch(1);
         column->addLayout(figures);
     }
 

@@ -32,10 +32,17 @@ QString amount3(Money value) {
     return value < Money() ? text::isolate(figure) : figure;
 }
 
+// A cell keeps the sheet's padding (8 on each side) around its widget.
+constexpr int kCellPadding = 16;
+
 // Texts are measured in one language and shown in another: a column of
 // buttons is never narrower than its buttons need.
 void widen_to(SmartTable* table, int col, QWidget* cell, int floor) {
-    const int need = std::max(floor, cell->sizeHint().width());
+    // Polished first, so the style sheet's padding and font are counted.
+    cell->ensurePolished();
+    for (QWidget* child : cell->findChildren<QWidget*>()) child->ensurePolished();
+    if (QLayout* l = cell->layout()) l->invalidate();
+    const int need = std::max(floor, cell->sizeHint().width() + kCellPadding);
     if (table->columnWidth(col) < need) table->setColumnWidth(col, need);
 }
 
@@ -45,7 +52,12 @@ QPushButton* small_button(const QString& text, const QString& name, QWidget* par
     b->setObjectName(name);
     b->setMinimumHeight(28);
     b->setCursor(Qt::PointingHandCursor);
-    if (!style.isEmpty()) b->setStyleSheet(style);
+    // A row is 40 high: the theme's roomy button padding would hide the text.
+    b->setStyleSheet(style.isEmpty() ? QStringLiteral("QPushButton { padding:2px 10px; }") : style);
+    // An emoji drawn from the colour font is wider than the text's metrics
+    // say: room for the padding and a little more.
+    b->ensurePolished();
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 32);
     return b;
 }
 
@@ -132,20 +144,34 @@ CRMScreen::CRMScreen(QWidget* parent) : QWidget(parent) {
     connect(new_, &QPushButton::clicked, this, [this] { edit_customer(QString()); });
     connect(more_customers_, &QPushButton::clicked, this, [this] { load_customers(true); });
     connect(refresh_debtors, &QPushButton::clicked, this, &CRMScreen::reload_debtors);
+    // After the page is laid out, so its table is sized for the room it has.
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this] { QTimer::singleShot(0, this, &CRMScreen::reload_current); });
     connect(more_debtors_, &QPushButton::clicked, this, [this] { load_debtors(true); });
 }
 
+// Only the list in sight is read; the other one is read when its tab is
+// opened (a table sized while hidden would measure a viewport of nothing).
 void CRMScreen::refresh() {
-    reload_customers();
-    reload_debtors();
+    stale_customers_ = stale_debtors_ = true;
+    reload_current();
+}
+
+void CRMScreen::reload_current() {
+    if (tabs_->currentIndex() == 0 && stale_customers_) reload_customers();
+    if (tabs_->currentIndex() == 1 && stale_debtors_) reload_debtors();
 }
 
 void CRMScreen::reload_customers() {
     search_timer_.stop();
+    stale_customers_ = false;
     load_customers(false);
 }
 
-void CRMScreen::reload_debtors() { load_debtors(false); }
+void CRMScreen::reload_debtors() {
+    stale_debtors_ = false;
+    load_debtors(false);
+}
 
 QPushButton* CRMScreen::row_button(SmartTable* table, int row, const QString& name) const {
     const int col = table->columnCount() - 1;
@@ -164,6 +190,7 @@ void CRMScreen::load_customers(bool append) {
     if (!append) {
         customers_loaded_ = 0;
         customers_->populate_start();
+        customers_->stretch_col(0);  // as for the debtors
     }
     for (const Customer& c : page) {
         const int row = customers_->add_row(
@@ -176,7 +203,7 @@ void CRMScreen::load_customers(bool append) {
 
         auto* actions = new QWidget(customers_);
         auto* buttons = new QHBoxLayout(actions);
-        buttons->setContentsMargins(4, 2, 4, 2);
+        buttons->setContentsMargins(0, 0, 0, 0);
         buttons->setSpacing(4);
         const QString uuid = c.uuid;
         const QString name = c.name;
@@ -195,7 +222,7 @@ void CRMScreen::load_customers(bool append) {
         connect(edit, &QPushButton::clicked, this, [this, uuid] { edit_customer(uuid); });
         customers_->setCellWidget(row, 5, actions);
         widen_to(customers_, 5, actions, 140);
-        ui::fit_row(customers_, row, 40);
+        ui::fit_row(customers_, row, SmartTable::ROW_HEIGHT, kCellPadding);
     }
     if (!append) customers_->populate_end();
     customers_loaded_ += static_cast<int>(page.size());
@@ -212,6 +239,9 @@ void CRMScreen::load_debtors(bool append) {
     if (!append) {
         debtors_loaded_ = 0;
         debtors_->populate_start();
+        // A fit made while the tab was hidden measured no room and fixed the
+        // name column; the list is read in sight, so it may stretch again.
+        debtors_->stretch_col(0);
     }
     for (const Customer& c : page) {
         const int row =
@@ -229,12 +259,12 @@ void CRMScreen::load_debtors(bool append) {
             " padding:2px 10px; }"));
         auto* cell = new QWidget(debtors_);
         auto* cell_row = new QHBoxLayout(cell);
-        cell_row->setContentsMargins(4, 2, 4, 2);
+        cell_row->setContentsMargins(0, 0, 0, 0);
         cell_row->addWidget(pay);
         connect(pay, &QPushButton::clicked, this, [this, uuid] { record_payment(uuid); });
         debtors_->setCellWidget(row, 4, cell);
         widen_to(debtors_, 4, cell, 0);
-        ui::fit_row(debtors_, row, 40);
+        ui::fit_row(debtors_, row, SmartTable::ROW_HEIGHT, kCellPadding);
     }
     if (!append) debtors_->populate_end();
     debtors_loaded_ += static_cast<int>(page.size());
@@ -243,7 +273,9 @@ void CRMScreen::load_debtors(bool append) {
 
 void CRMScreen::edit_customer(const QString& uuid) {
     CustomerDialog dialog(this, uuid);
-    if (dialog.exec() == QDialog::Accepted) reload_customers();
+    if (dialog.exec() != QDialog::Accepted) return;
+    stale_debtors_ = true;  // a debtor's name or phone may have changed
+    reload_customers();
 }
 
 void CRMScreen::show_history(const QString& uuid) {
@@ -260,7 +292,8 @@ void CRMScreen::show_points(const QString& uuid, const QString& name) {
 void CRMScreen::record_payment(const QString& uuid) {
     PaymentDialog dialog(this, uuid);
     if (dialog.exec() == QDialog::Accepted) {
-        reload_debtors();
-        reload_customers();
+        // Both lists show the balance.
+        stale_customers_ = stale_debtors_ = true;
+        reload_current();
     }
 }

@@ -34,6 +34,7 @@ public:
     QPushButton* row_button(SmartTable* table, int row, const QString& name) const;
 
 public Q_SLOTS:
+    // Reads the list whose tab is open; the other waits until its tab opens.
     void refresh();
     // The customer list again from its first page with the search text.
     void reload_customers();
@@ -47,6 +48,7 @@ Q_SIGNALS:
     void navigate(const QString& screen);
 
 private:
+    void reload_current();
     void load_customers(bool append);
     void load_debtors(bool append);
 
@@ -61,5 +63,7 @@ private:
     TableToolbar* debtors_bar_ = nullptr;
     QPushButton* more_debtors_ = nullptr;
     int debtors_loaded_ = 0;
+    bool stale_customers_ = true;
+    bool stale_debtors_ = true;
     QTimer search_timer_;
 };

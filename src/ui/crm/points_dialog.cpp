@@ -46,6 +46,12 @@ TypeLook type_look(const QString& type) {
     return {type, QStringLiteral("#64748B")};
 }
 
+// A signed figure reads left to right inside a right-to-left line: the sign
+// stays in front of the number.
+QString signed_points(const QString& figure) {
+    return QChar(0x2066) + figure + QChar(0x2069);  // left-to-right isolate
+}
+
 }  // namespace
 
 PointsDialog::PointsDialog(QWidget* parent, const QString& customer_uuid,
@@ -56,7 +62,7 @@ PointsDialog::PointsDialog(QWidget* parent, const QString& customer_uuid,
                             {{QStringLiteral("name"), text::isolate(customer_name)}}));
     setLayoutDirection(i18n::get_direction());
     setModal(true);
-    setMinimumSize(500, 500);
+    setMinimumSize(560, 500);  // the reason column keeps room
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(14);
@@ -160,7 +166,7 @@ void PointsDialog::reload() {
         // Signed, and kept in that order in a right-to-left line.
         table_->set_cell(
             r, 2,
-            text::isolate((change > Qty() ? QStringLiteral("+") : QStringLiteral("-")) +
+            signed_points((change > Qty() ? QStringLiteral("+") : QStringLiteral("-")) +
                           debts_ui::points_text(change.abs())),
             look.colour, true);
         table_->setRowHeight(r, 32);

@@ -23,6 +23,7 @@ using namespace treasuryui;
 
 class CrmScreenTest : public ScreenTest {
 protected:
+    static QString ltr(const QString& figure) { return QChar(0x2066) + figure + QChar(0x2069); }
     static int row_named(const SmartTable* table, const QString& name) {
         for (int r = 0; r < table->rowCount(); ++r)
             if (table->item(r, 0) && table->item(r, 0)->text() == name) return r;
@@ -107,6 +108,8 @@ TEST_F(CrmScreenTest, APaymentTowardAnAccountClearsTheDebt) {
     customer(QStringLiteral("Bigger"), "0", "-40");
     CRMScreen screen;
     screen.refresh();
+    screen.tabs()->setCurrentIndex(1);  // the debtors are read when their tab opens
+    QApplication::processEvents();
     SmartTable* debtors = screen.debtors_table();
     ASSERT_EQ(debtors->rowCount(), 2);
     EXPECT_EQ(debtors->item(0, 0)->text(), "Bigger");  // largest debt first
@@ -139,6 +142,8 @@ TEST_F(CrmScreenTest, TheHistoryAgreesWithSalesReturnsVoidsAndPayments) {
 
     CRMScreen screen;
     screen.refresh();
+    screen.tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
     ASSERT_EQ(screen.debtors_table()->rowCount(), 1);
     EXPECT_EQ(screen.debtors_table()->item(0, 2)->text(), QStringLiteral("15.000 د.ل"));
     modal::when_shown<PaymentDialog>([&](PaymentDialog* d) {
@@ -200,10 +205,10 @@ TEST_F(CrmScreenTest, ThePointsDialogAdjustsAndListsTheChanges) {
     ASSERT_EQ(log->rowCount(), 2);
     // Newest first: the gift, then the cut that stopped at zero.
     EXPECT_EQ(row_texts(log, 0).mid(1),
-              (QStringList{QStringLiteral("تعديل"), text::isolate(QStringLiteral("+1,234")),
-                           "1,234", QStringLiteral("هدية")}));
+              (QStringList{QStringLiteral("تعديل"), ltr(QStringLiteral("+1,234")), "1,234",
+                           QStringLiteral("هدية")}));
     EXPECT_EQ(row_texts(log, 1).mid(1),
-              (QStringList{QStringLiteral("تعديل"), text::isolate(QStringLiteral("-50")), "0",
+              (QStringList{QStringLiteral("تعديل"), ltr(QStringLiteral("-50")), "0",
                            QStringLiteral("تعديل يدوي")}));
     EXPECT_EQ(log->item(1, 2)->foreground().color(), QColor("#D97706"));
 }
