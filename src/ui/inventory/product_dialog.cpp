@@ -10,6 +10,7 @@
 #include "ui/pos/error_text.h"
 #include "ui/units/units_dialog.h"
 #include "ui/widgets/message_box.h"
+#include "ui/widgets/sizing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,10 +193,8 @@ ProductDialog::ProductDialog(QWidget* parent, const QString& product_uuid)
     auto* remove = new QPushButton(t(i18n::tr_key("inv.remove_image")), body);
     for (QPushButton* b : {upload, camera, remove}) {
         b->setObjectName(QStringLiteral("secondary_btn"));
-        // An emoji in the label may need more than the usual height: the
-        // scrolled form is squeezed to its minimum, so never set it lower.
-        b->ensurePolished();
-        b->setMinimumHeight(std::max(36, b->minimumSizeHint().height()));
+        // The scrolled form is squeezed to its minimum, so never set it lower.
+        ui::floor_height(b, 36);
         image_buttons->addWidget(b);
     }
     image_row->addWidget(preview_);

@@ -109,7 +109,7 @@ void ToolbarRow::add_stretch() { row_->addStretch(); }
 QPushButton* ToolbarRow::add_button(const QString& text, const QString& object_name, int width) {
     auto* button = new QPushButton(text, this);
     if (!object_name.isEmpty()) button->setObjectName(object_name);
-    button->setMinimumHeight(36);
+    ui::floor_height(button, 36);
     // A floor, not a ceiling: the translated text may need more.
     if (width > 0) ui::pin_size(button, width, 0);
     row_->addWidget(button);

@@ -58,6 +58,13 @@ QWidget* pin_size(QWidget* widget, int width, int height) {
     return widget;
 }
 
+QWidget* floor_height(QWidget* widget, int height) {
+    if (!widget) return widget;
+    widget->ensurePolished();
+    widget->setMinimumHeight(std::max(height, widget->minimumSizeHint().height()));
+    return widget;
+}
+
 int pin_row(const QList<QWidget*>& widgets, int height) {
     int tallest = height;
     for (QWidget* w : widgets) {

@@ -21,6 +21,11 @@ QString own_text(const QWidget* widget);
 // without text gets exactly the values (a one-pixel divider stays one pixel).
 QWidget* pin_size(QWidget* widget, int width, int height);
 
+// Sets the widget's minimum height to `height`, or to what its own text needs
+// under the style shown when that is more (an emoji can need more than a
+// line of letters). Returns the widget.
+QWidget* floor_height(QWidget* widget, int height);
+
 // Fixes every widget of a row to the tallest size hint among them (at least
 // `height`) and returns that height. Widths are left alone.
 int pin_row(const QList<QWidget*>& widgets, int height = 0);

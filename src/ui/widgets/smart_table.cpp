@@ -47,6 +47,11 @@ void SmartTable::changeEvent(QEvent* event) {
     if (type == QEvent::StyleChange || type == QEvent::FontChange) schedule_fit();
 }
 
+void SmartTable::showEvent(QShowEvent* event) {
+    QTableWidget::showEvent(event);
+    schedule_fit();
+}
+
 void SmartTable::schedule_fit() {
     // One run on the next pass of the event loop, however many changes come first.
     if (!fit_timer_.isActive()) fit_timer_.start();
@@ -159,7 +164,9 @@ void SmartTable::fit_columns(int cap, int padding) {
         else
             sized += columnWidth(c);
     }
-    const int room = viewport()->width();
+    // A hidden table's viewport is not its real width: judging the room then
+    // would fix its stretching columns for good at a guess.
+    const int room = isVisible() ? viewport()->width() : 0;
     if (!stretch_cols.empty() && room > 0 &&
         sized + static_cast<int>(stretch_cols.size()) * STRETCH_RESERVE > room) {
         for (int c : stretch_cols) {

@@ -65,6 +65,8 @@ public:
 protected:
     // A new style sheet or font changes what the cells need: fit again.
     void changeEvent(QEvent* event) override;
+    // A table filled while hidden is fitted again once it has its real width.
+    void showEvent(QShowEvent* event) override;
 
 Q_SIGNALS:
     // After every fit_columns run.

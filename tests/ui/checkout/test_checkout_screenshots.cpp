@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "modules/pos/sale.h"
 #include "modules/pos/sale_queries.h"
+#include "support/ui/shots.h"
 #include "ui/theme/theme.h"
 #include "utils/printing/receipt_image.h"
 
@@ -18,31 +19,7 @@ namespace {
 
 using namespace checkouttest;
 
-// Labels and buttons narrower or lower than their text needs.
-QStringList squeezed(QWidget* root) {
-    QStringList out;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible()) continue;
-        QString text;
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (l->wordWrap() || l->text().isEmpty()) continue;
-            text = l->text();
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            text = b->text();
-        } else {
-            continue;
-        }
-        const QSize need = w->minimumSizeHint();
-        if (w->width() < need.width() || w->height() < need.height())
-            out << QStringLiteral("%1 (%2×%3 < %4×%5)")
-                       .arg(text)
-                       .arg(w->width())
-                       .arg(w->height())
-                       .arg(need.width())
-                       .arg(need.height());
-    }
-    return out;
-}
+using shots::squeezed;
 
 class CheckoutScreenshots : public CheckoutShop {
 protected:

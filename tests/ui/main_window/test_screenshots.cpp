@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/i18n/i18n.h"
 #include "support/people.h"
+#include "support/ui/shots.h"
 #include "ui/login/first_run_dialog.h"
 #include "ui/login/login_screen.h"
 #include "ui/login/recovery_dialog.h"
@@ -24,30 +25,7 @@
 
 namespace {
 
-QStringList squeezed(QWidget* root) {
-    QStringList out;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible()) continue;
-        QString text;
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (l->wordWrap() || l->text().isEmpty()) continue;
-            text = l->text();
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            text = b->text();
-        } else {
-            continue;
-        }
-        const QSize need = w->minimumSizeHint();
-        if (w->width() < need.width() || w->height() < need.height())
-            out << QStringLiteral("%1 (%2×%3 < %4×%5)")
-                       .arg(text)
-                       .arg(w->width())
-                       .arg(w->height())
-                       .arg(need.width())
-                       .arg(need.height());
-    }
-    return out;
-}
+using shots::squeezed;
 
 class Screenshots : public testsupport::PeopleTest {
 protected:

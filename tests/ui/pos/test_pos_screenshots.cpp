@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "modules/crm/crm.h"
+#include "support/ui/shots.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
@@ -16,29 +17,9 @@ namespace {
 
 using namespace tilltest;
 
+// The numeric pad's target line elides on purpose.
 QStringList squeezed(QWidget* root) {
-    QStringList out;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->objectName() == u"numpad_target") continue;  // elides on purpose
-        QString text;
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (l->wordWrap() || l->text().isEmpty()) continue;
-            text = l->text();
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            text = b->text();
-        } else {
-            continue;
-        }
-        const QSize need = w->minimumSizeHint();
-        if (w->width() < need.width() || w->height() < need.height())
-            out << QStringLiteral("%1 (%2×%3 < %4×%5)")
-                       .arg(text)
-                       .arg(w->width())
-                       .arg(w->height())
-                       .arg(need.width())
-                       .arg(need.height());
-    }
-    return out;
+    return shots::squeezed(root, {.elided_on_purpose = {QStringLiteral("numpad_target")}});
 }
 
 class TillScreenshots : public TillTest {

@@ -15,6 +15,7 @@
 #include "modules/pos/pos.h"
 #include "modules/pos/sale_queries.h"
 #include "support/people.h"
+#include "support/ui/shots.h"
 #include "ui/checkout/checkout_flow.h"
 #include "ui/widgets/message_box.h"
 
@@ -38,31 +39,9 @@ inline const QString kMain = QString::fromLatin1(config::MAIN_BRANCH_UUID);
 inline Qty q(const char* text) { return Qty::parse(QString::fromLatin1(text)).value(); }
 inline Money m(const char* text) { return Money::parse(QString::fromLatin1(text)).value(); }
 
-// Labels and buttons shown narrower or lower than their text needs.
+// A line edit's clear button has no text to cut.
 inline QStringList squeezed(QWidget* root) {
-    QStringList out;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible()) continue;
-        QString text;
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-            if (l->wordWrap() || l->text().isEmpty()) continue;
-            text = l->text();
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            text = b->text();
-        } else {
-            continue;
-        }
-        if (text.isEmpty()) continue;  // a line edit's clear button and the like
-        const QSize need = w->minimumSizeHint();
-        if (w->width() < need.width() || w->height() < need.height())
-            out << QStringLiteral("%1 (%2×%3 < %4×%5)")
-                       .arg(text)
-                       .arg(w->width())
-                       .arg(w->height())
-                       .arg(need.width())
-                       .arg(need.height());
-    }
-    return out;
+    return shots::squeezed(root, {.skip_buttons_without_text = true});
 }
 
 class DocsTest : public testsupport::PeopleTest {
