@@ -231,7 +231,13 @@ void list_vs_bare(benchmark::State& state, const QString& search, int limit) {
     BareList bare(c, search, limit);
     double in_service = 0;
     double in_bare = 0;
-    int rows = 0;
+    // One untimed run of each first: whichever side ran first would
+    // otherwise pay for reading the database file into memory.
+    int rows = bare.run();
+    benchmark::DoNotOptimize(pos::list_sales({.branch_uuid = kMain,
+                                              .status = QStringLiteral("completed"),
+                                              .search = search,
+                                              .limit = limit}));
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         const auto found = pos::list_sales({.branch_uuid = kMain,
