@@ -6,6 +6,7 @@
 #include "ui/debts/debts_screen.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/pos/pos_screen.h"
+#include "ui/settings/settings_screen.h"
 #include "ui/units/unit_types_screen.h"
 #include "ui/treasury/treasury_screen.h"
 #include "ui/vaults/vaults_screen.h"
@@ -39,7 +40,7 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("vaults"), [] { return new VaultsScreen(); }},
         {QStringLiteral("unit_types"), [] { return new UnitTypesScreen(); }},
         {QStringLiteral("audit"), placeholder(i18n::tr_key("nav.audit"))},
-        {QStringLiteral("settings"), placeholder(i18n::tr_key("nav.settings"))},
+        {QStringLiteral("settings"), [] { return new SettingsScreen(); }},
     };
     return table;
 }
