@@ -68,7 +68,7 @@ FLAGS=(
   "-DDAVO_SOURCE_DIR=\"$PWD\"" '-DDAVO_VERSION="0.0.0.0"'
   -Isrc
   -isystem "$QT_HEADERS"
-  -isystem "$QT_HEADERS/QtCore" -isystem "$QT_HEADERS/QtGui"
+  -isystem "$QT_HEADERS/QtCore" -isystem "$QT_HEADERS/QtGui" -isystem "$QT_HEADERS/QtNetwork"
   -isystem "$QT_HEADERS/QtWidgets" -isystem "$QT_HEADERS/QtPrintSupport"
   -isystem "$QT_ARCHDATA/mkspecs/win32-g++"
   -idirafter "$WORK/libs" -idirafter "$WORK/libs-arch"
