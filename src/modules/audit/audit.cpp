@@ -224,9 +224,13 @@ void log_user_status_change(const QString& target_name, const QString& target_uu
 
 // ---- queries ----------------------------------------------------------------
 
-QList<QVariantMap> list_logs(const LogFilter& f) {
-    QString sql = QStringLiteral("SELECT * FROM audit_logs WHERE 1=1");
-    db::Named params;
+namespace {
+
+// The WHERE clause of the filter, its values added to `params`. The dates
+// compare whole stored times ("yyyy-MM-dd" sorts before every time of that
+// day), so the conditions stay usable by an index on the time.
+QString where_clause(const LogFilter& f, db::Named& params) {
+    QString sql = QStringLiteral(" WHERE 1=1");
     // Column names come from this table only; every value is bound.
     const std::pair<const char*, const QString*> equal[] = {
         {"user_uuid", &f.user_uuid},
@@ -241,12 +245,14 @@ QList<QVariantMap> list_logs(const LogFilter& f) {
         params.insert(QLatin1Char(':') + col, *value);
     }
     if (!f.date_from.isEmpty()) {
-        sql += QStringLiteral(" AND substr(created_at, 1, 10) >= :date_from");
+        sql += QStringLiteral(" AND created_at >= :date_from");
         params.insert(QStringLiteral(":date_from"), checked_date(f.date_from));
     }
     if (!f.date_to.isEmpty()) {
-        sql += QStringLiteral(" AND substr(created_at, 1, 10) <= :date_to");
-        params.insert(QStringLiteral(":date_to"), checked_date(f.date_to));
+        const QDate last = QDate::fromString(checked_date(f.date_to), QStringLiteral("yyyy-MM-dd"));
+        sql += QStringLiteral(" AND created_at < :date_after");
+        params.insert(QStringLiteral(":date_after"),
+                      last.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
     }
     if (!f.search.isEmpty()) {
         sql += QStringLiteral(
@@ -254,13 +260,51 @@ QList<QVariantMap> list_logs(const LogFilter& f) {
         params.insert(QStringLiteral(":search"),
                       QLatin1Char('%') + db::like_escape(f.search) + QLatin1Char('%'));
     }
-    sql += QStringLiteral(" ORDER BY created_at DESC, rowid DESC LIMIT :limit");
+    return sql;
+}
+
+}  // namespace
+
+QList<QVariantMap> list_logs(const LogFilter& f) {
+    db::Named params;
+    const QString sql = QStringLiteral("SELECT * FROM audit_logs") + where_clause(f, params) +
+                        QStringLiteral(" ORDER BY created_at DESC, rowid DESC LIMIT :limit");
     params.insert(QStringLiteral(":limit"), qMax(f.limit, 0));
 
     db::Conn c = db::get_connection();
     QList<QVariantMap> out;
     for (const db::Row& r : c.query(sql, params)) out.append(r.to_map());
     return out;
+}
+
+LogPage list_logs_page(const LogFilter& f, const std::optional<LogCursor>& after) {
+    session().require_role(QStringLiteral("manager"));
+    db::Named params;
+    QString sql =
+        QStringLiteral("SELECT rowid AS row_id, * FROM audit_logs") + where_clause(f, params);
+    if (after) {
+        sql += QStringLiteral(
+            " AND (created_at < :after_at OR (created_at = :after_at AND rowid < :after_row))");
+        params.insert(QStringLiteral(":after_at"), after->created_at);
+        params.insert(QStringLiteral(":after_row"), after->row_id);
+    }
+    const int limit = qMax(f.limit, 1);
+    sql += QStringLiteral(" ORDER BY created_at DESC, rowid DESC LIMIT :limit");
+    params.insert(QStringLiteral(":limit"), limit + 1);  // one more tells whether more follow
+
+    db::Conn c = db::get_connection();
+    LogPage page;
+    for (const db::Row& r : c.query(sql, params)) {
+        if (page.rows.size() == limit) {
+            page.more = true;
+            break;
+        }
+        QVariantMap m = r.to_map();
+        page.last = {m.value(QStringLiteral("created_at")).toString(),
+                     m.take(QStringLiteral("row_id")).toLongLong()};
+        page.rows.append(std::move(m));
+    }
+    return page;
 }
 
 QStringList get_distinct_actions() {

@@ -104,6 +104,24 @@ struct LogFilter {
 // Throws AppError for a date that is not "yyyy-MM-dd".
 QList<QVariantMap> list_logs(const LogFilter& filter = {});
 
+// Where a page of list_logs_page ended: the last entry's time and row.
+struct LogCursor {
+    QString created_at;
+    qint64 row_id = 0;
+};
+
+struct LogPage {
+    QList<QVariantMap> rows;  // as list_logs, newest first
+    bool more = false;        // entries follow after this page
+    LogCursor last;           // pass as `after` for the next page
+};
+
+// The screen's reader: one page of at most `filter.limit` entries matching the
+// filter, newest first, starting after `after` (absent: the newest). Pages
+// are cut on (time, row), so entries written meanwhile neither repeat nor
+// shift a page. Reading the log needs a manager (PermissionError).
+LogPage list_logs_page(const LogFilter& filter, const std::optional<LogCursor>& after = {});
+
 // Distinct non-empty action names, alphabetical.
 QStringList get_distinct_actions();
 
