@@ -303,6 +303,10 @@ PrintResult _send_job(const QString& printer_name, const QByteArray& bytes, cons
 
 void _record_failure(const QString& code, const QString& detail) {
     last_failure = {code, detail};
+    _log_failure(code, detail);
+}
+
+void _log_failure(const QString& code, const QString& detail) {
     try {
         append_log(_log_line(clock_::now_utc().toLocalTime(), code, detail));
     } catch (...) {

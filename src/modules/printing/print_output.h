@@ -118,6 +118,9 @@ QString receipt_file_path(const QString& sale_number);
 PrintResult _send_job(const QString& printer_name, const QByteArray& bytes, const QString& title);
 // Remembers a failure and appends it to the printing log.
 void _record_failure(const QString& code, const QString& detail);
+// Appends a failure to the printing log only; the last failure stays as it
+// was (for work done away from the screen that asked).
+void _log_failure(const QString& code, const QString& detail);
 // The whole log line for a failure at local time `local` ("yyyy-MM-dd
 // HH:mm:ss", two blanks, code, two blanks, detail on one line).
 QString _log_line(const QDateTime& local, const QString& code, const QString& detail);
