@@ -152,6 +152,7 @@ void run_migrations(Conn& c) {
     migrate_default_theme(c);
     migrate_journal_sources(c);
     migrate_product_search(c);
+    migrate_return_lookups(c);
 }
 
 void create_shared_indexes(Conn& c) {

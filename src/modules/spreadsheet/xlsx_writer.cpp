@@ -64,6 +64,12 @@ XlsxWriter::~XlsxWriter() {
     }
 }
 
+void XlsxWriter::add_sheet(const QString& sheet_name) {
+    lxw_worksheet* sheet = workbook_add_worksheet(book_, sheet_name.toUtf8().constData());
+    if (!sheet) throw XlsxError(QStringLiteral("cannot add the sheet \"%1\"").arg(sheet_name));
+    sheet_ = sheet;
+}
+
 int XlsxWriter::add_style(const CellStyle& s) {
     lxw_format* f = workbook_add_format(book_);
     if (!f) throw XlsxError(QStringLiteral("cannot add a cell style"));

@@ -1,6 +1,7 @@
 #pragma once
 
-// Writes a one-sheet xlsx workbook row after row through libxlsxwriter.
+// Writes an xlsx workbook, sheet after sheet and row after row, through
+// libxlsxwriter.
 //
 //   spreadsheet::XlsxWriter out(path, u"Products"_s);
 //   const int head = out.add_style({.bold = true, .color = 0xFFFFFF, .fill = 0x3B6FE8});
@@ -41,6 +42,10 @@ public:
     ~XlsxWriter();
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    // Starts another sheet after the current one; later writes go to it and
+    // its rows start again from 0. The sheets before it cannot be written again.
+    void add_sheet(const QString& sheet_name);
 
     // A style for the cells written with its number.
     int add_style(const CellStyle& style);
