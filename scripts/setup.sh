@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  poppler-utils                # pdftotext: the A4 printing tests read their PDF back
   libsqlite3-dev sqlite3 libssl-dev libzip-dev libxlsxwriter-dev libzint-dev
   libcups2-dev cups
   libgtest-dev libgmock-dev libbenchmark-dev

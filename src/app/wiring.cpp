@@ -19,6 +19,7 @@
 #include "modules/units/till_units.h"
 #include "modules/variants/till_variants.h"
 #include "ui/checkout/checkout_flow.h"
+#include "ui/documents/documents_ui.h"
 #include "ui/login/first_run_dialog.h"
 #include "ui/main_window/main_window.h"
 #include "ui/pos/pos_hooks.h"
@@ -80,6 +81,8 @@ void install_service_hooks() {
     });
     // The inventory screen's import and export buttons.
     spreadsheet_ui::install_inventory_hooks();
+    // The Z report, the debts' receipt-paper forms and every table's A4 printout.
+    documents_ui::install_hooks();
 }
 
 void install_catalog_hook() {

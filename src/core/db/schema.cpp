@@ -152,6 +152,7 @@ void run_migrations(Conn& c) {
     migrate_default_theme(c);
     migrate_journal_sources(c);
     migrate_product_search(c);
+    migrate_sales_lookups(c);
     migrate_return_lookups(c);
 }
 

@@ -112,6 +112,7 @@ void migrate_house_accounts(Conn& c);      // 26 schema_features.cpp
 void migrate_default_theme(Conn& c);       // 27 schema_features.cpp
 void migrate_journal_sources(Conn& c);     // 28 schema_books.cpp
 void migrate_product_search(Conn& c);      // 29 schema_search.cpp
+void migrate_sales_lookups(Conn& c);       // 30 schema_lookups.cpp
 void migrate_return_lookups(Conn& c);      // 31 schema_reports.cpp
 
 void run_migrations(Conn& c);

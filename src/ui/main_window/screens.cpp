@@ -4,6 +4,7 @@
 #include "ui/accounting/accounting_screen.h"
 #include "ui/crm/crm_screen.h"
 #include "ui/debts/debts_screen.h"
+#include "ui/home/home_screen.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/pos/pos_screen.h"
 #include "ui/settings/settings_screen.h"
@@ -25,7 +26,7 @@ ScreenFactory placeholder(const char* title_key) {
 
 QHash<QString, ScreenFactory>& factories() {
     static QHash<QString, ScreenFactory> table{
-        {QStringLiteral("home"), placeholder(i18n::tr_key("nav.home"))},
+        {QStringLiteral("home"), [] { return new HomeScreen(); }},
         {QStringLiteral("pos"), [] { return new POSScreen(); }},
         {QStringLiteral("shifts"), [] { return new ShiftScreen(); }},
         {QStringLiteral("inventory"), [] { return new InventoryScreen(); }},
