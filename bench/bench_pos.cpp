@@ -7,9 +7,11 @@
 // stock and redraws the whole cart. Target: the 100 000 figure within 1.2× the
 // 100 figure.
 //
-// BM_checkout: one cash sale of 5 lines, from F12 to the sale stored, the
-// drawer pulse and the receipt job handed to the print spooler (a raw CUPS
-// queue of the benchmark's own, whose "printer" is a socket on 127.0.0.1).
+// BM_checkout: one cash sale of 5 lines, from F12 to the sale stored and its
+// drawer pulse and receipt handed to the print worker, which is when the till
+// takes the next scan. The worker then prints them through a raw CUPS queue
+// of the benchmark's own (whose "printer" is a socket on 127.0.0.1); that
+// part, and waiting for the worker to be idle, is not timed.
 // Beside it, on the same shop: BM_create_sale (the sale service alone) and
 // BM_receipt_render (drawing the same sale's receipt and encoding it for the
 // printer). Target: checkout ≤ 2 × (create_sale + receipt render).
@@ -35,6 +37,7 @@
 #include "modules/pos/sale.h"
 #include "modules/pos/sale_queries.h"
 #include "modules/pos/till_queries.h"
+#include "modules/printing/print_queue.h"
 #include "modules/printing/printer_rules.h"
 #include "modules/printing/printers.h"
 #include "platform/spooler.h"
@@ -261,7 +264,7 @@ void BM_checkout(benchmark::State& state) {
         state.ResumeTiming();
         QTest::keyClick(till.code_field(), Qt::Key_F12);
         state.PauseTiming();
-        const bool printed = p.drain();
+        const bool printed = p.drain() && printing::print_queue().wait_idle(10s);
         state.ResumeTiming();
         if (!till.cart().isEmpty() || !printed || !boxes.shown().empty()) {
             state.SkipWithError("the checkout did not complete");

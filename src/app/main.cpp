@@ -2,6 +2,8 @@
 #include "app/wiring.h"
 #include "core/config.h"
 #include "core/db/db.h"
+#include "modules/printing/print_queue.h"
+#include "platform/spooler.h"
 
 #include <QApplication>
 
@@ -12,6 +14,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     startup::install_service_hooks();
     const int status = startup::run(app);
+    // Tickets and drawer pulses still queued go out before the program ends,
+    // waited for about as long as the spooler waits for one printer.
+    printing::print_queue().shutdown(platform::DEFAULT_SPOOL_TIMEOUT);
     // Closing the last connections folds the write-ahead log back into the
     // database file, so the next start does not have to replay it.
     db::close_idle_connections();

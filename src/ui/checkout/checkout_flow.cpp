@@ -8,8 +8,7 @@
 #include "modules/pos/sale_queries.h"
 #include "modules/pos/totals.h"
 #include "modules/printing/drawer.h"
-#include "modules/printing/print_output.h"
-#include "modules/printing/printer_rules.h"
+#include "modules/printing/print_queue.h"
 #include "modules/shifts/shifts.h"
 #include "ui/checkout/cash_dialog.h"
 #include "ui/checkout/payment_method_dialog.h"
@@ -18,7 +17,9 @@
 #include "ui/widgets/message_box.h"
 #include "utils/printing/receipt_image.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -26,7 +27,6 @@
 namespace {
 
 const QString kCash = QStringLiteral("cash");
-const QString kReceiptLayout = QStringLiteral("receipt");
 
 CheckoutDialogSeam* current_seam = nullptr;
 
@@ -59,47 +59,72 @@ std::optional<QList<PaymentLine>> take_payment(QWidget* parent, const CheckoutRe
     return QList<PaymentLine>{{method, total}};
 }
 
-// The tickets the routing rules ask for, and the receipt on screen when none
-// of them was the customer's receipt. Failures are added to `failures`.
-// A printer that did not take the drawer pulse (`dead_printer`) is not asked
-// again: it would cost the spooler's whole wait a second time.
-void print_receipt_and_tickets(QWidget* parent, const Sale& sale, const AppSettings& settings,
-                               const QString& dead_printer, const QString& dead_error,
-                               QStringList& failures) {
-    const receipt::StoreInfo store = receipt::StoreInfo::from_settings(settings);
-    bool receipt_out = false;
+// The receipt on screen when no paper receipt came out, then one alert with
+// what failed.
+void show_report(QWidget* parent, const printing::SalePrintReport& report) {
     try {
-        const QList<printer_rules::Route> routes =
-            printer_rules::routes_for_sale(sale.items, QStringLiteral("sale"), true);
-        QList<printer_rules::Route> to_send;
-        QList<std::optional<printing::RoutePrint>> results(routes.size());
-        QList<int> sent_at;
-        for (int i = 0; i < routes.size(); ++i) {
-            if (!dead_printer.isEmpty() && routes[i].printer_name() == dead_printer) {
-                results[i] =
-                    printing::RoutePrint{printing::route_label(routes[i]), false, dead_error};
-            } else {
-                to_send.append(routes[i]);
-                sent_at.append(i);
-            }
+        QStringList failures;
+        if (report.drawer_failed())
+            failures << i18n::tr(QStringLiteral("pos.drawer_failed"),
+                                 {{QStringLiteral("err"), report.drawer.error}});
+        failures << report.route_failures();
+        if (!report.receipt_printed) {
+            const SettingsPtr settings = get_settings();
+            const receipt::StoreInfo store = receipt::StoreInfo::from_settings(*settings);
+            const QString text =
+                receipt::build_receipt_text(report.sale, store, settings->receipt_footer);
+            ReceiptDialog dialog(text, report.sale.sale_number, false, report.sale, parent);
+            CheckoutDialogSeam::exec(dialog);
         }
-        const QList<printing::RoutePrint> sent = printing::print_routes(sale, to_send, store);
-        for (int j = 0; j < sent.size() && j < sent_at.size(); ++j) results[sent_at[j]] = sent[j];
-        for (int i = 0; i < routes.size(); ++i) {
-            if (!results[i]) continue;
-            const printing::RoutePrint& r = *results[i];
-            if (r.ok && routes[i].rule.layout == kReceiptLayout) receipt_out = true;
-            if (!r.ok) failures << r.label + QStringLiteral(": ") + r.error;
-        }
+        if (!failures.isEmpty())
+            ui::alert(parent, i18n::tr(QStringLiteral("pos.print_failed_on")) + QLatin1Char('\n') +
+                                  failures.join(QLatin1Char('\n')));
     } catch (const std::exception& e) {
-        failures << message_of(e);
+        show_error(parent, message_of(e));
+    }
+}
+
+// Print reports outlive the checkout that asked for them (a dialog that sells
+// and closes at once): one presenter for the program shows them, one at a
+// time and never over the dialogs of a checkout the cashier is in.
+class ReportPresenter : public QObject {
+public:
+    using QObject::QObject;
+
+    void add(QWidget* parent, const printing::SalePrintReport& report) {
+        pending_.append({QPointer<QWidget>(parent), report});
+        show_pending();
+    }
+    void checkout_started() { ++checkouts_; }
+    void checkout_ended() {
+        --checkouts_;
+        if (!pending_.isEmpty()) QTimer::singleShot(0, this, [this] { show_pending(); });
     }
 
-    if (!receipt_out) {
-        const QString text = receipt::build_receipt_text(sale, store, settings.receipt_footer);
-        ReceiptDialog dialog(text, sale.sale_number, false, sale, parent);
-        CheckoutDialogSeam::exec(dialog);
+private:
+    void show_pending() {
+        if (checkouts_ > 0 || showing_) return;
+        showing_ = true;
+        while (!pending_.isEmpty()) {
+            const Pending next = pending_.takeFirst();
+            show_report(next.parent.data(), next.report);
+        }
+        showing_ = false;
     }
+
+    struct Pending {
+        QPointer<QWidget> parent;
+        printing::SalePrintReport report;
+    };
+    QList<Pending> pending_;
+    int checkouts_ = 0;
+    bool showing_ = false;
+};
+
+ReportPresenter& presenter() {
+    // Owned by the application, so it goes with it.
+    static ReportPresenter* one = new ReportPresenter(QCoreApplication::instance());
+    return *one;
 }
 
 }  // namespace
@@ -109,9 +134,13 @@ CheckoutFlow::CheckoutFlow(QWidget* parent) : parent_(parent) {}
 CheckoutOutcome CheckoutFlow::run(const CheckoutRequest& request) {
     if (running_) return {};
     running_ = true;
+    presenter().checkout_started();
     struct Done {
         bool& flag;
-        ~Done() { flag = false; }
+        ~Done() {
+            flag = false;
+            presenter().checkout_ended();
+        }
     } done{running_};
     QWidget* parent = parent_.data();
 
@@ -129,8 +158,8 @@ CheckoutOutcome CheckoutFlow::run(const CheckoutRequest& request) {
     if (!shift_open && !ui::confirm(parent, i18n::tr(QStringLiteral("pos.no_shift_warning"))))
         return {};
 
-    SettingsPtr settings = get_settings();
-    const Rate tax_rate = Rate::from_double(settings->tax_rate);
+    const SettingsPtr settings = get_settings();
+    const Rate tax_rate = request.tax_rate.value_or(Rate::from_double(settings->tax_rate));
     const Money total = pos::compute_totals(request.cart, request.discount, tax_rate).total;
 
     const std::optional<QList<PaymentLine>> payments = take_payment(parent, request, total);
@@ -138,10 +167,11 @@ CheckoutOutcome CheckoutFlow::run(const CheckoutRequest& request) {
 
     Sale sale;
     try {
-        sale = pos::create_sale(request.cart, *payments,
-                                {.customer_uuid = request.customer_uuid,
-                                 .discount_amount = request.discount,
-                                 .tax_rate = tax_rate});
+        const pos::SaleOptions options{.customer_uuid = request.customer_uuid,
+                                       .discount_amount = request.discount,
+                                       .tax_rate = tax_rate};
+        sale = request.store ? request.store(*payments, options)
+                             : pos::create_sale(request.cart, *payments, options);
     } catch (const std::exception& e) {
         show_error(parent, message_of(e));
         return {};
@@ -151,32 +181,22 @@ CheckoutOutcome CheckoutFlow::run(const CheckoutRequest& request) {
     CheckoutOutcome outcome{true, sale};
     try {
         if (request.on_sold) request.on_sold(sale);
-        QStringList failures;
-        const printing::PrintResult opened = drawer::open_for_sale(sale);
-        QString dead_printer;
-        if (!opened.ok && !opened.error.isEmpty()) {
-            failures << i18n::tr(QStringLiteral("pos.drawer_failed"),
-                                 {{QStringLiteral("err"), opened.error}});
-            dead_printer = drawer::drawer_printer_name();
-        }
-
         // Read back so the receipt has the stored lines and the names of the
         // customer and the cashier.
-        std::optional<Sale> stored;
         try {
-            stored = pos::get_sale(sale.uuid);
+            if (std::optional<Sale> stored = pos::get_sale(sale.uuid)) outcome.sale = *stored;
         } catch (const std::exception& e) {
             std::fprintf(stdout, "[checkout] sale %s not read back: %s\n",
                          sale.sale_number.toUtf8().constData(), e.what());
         }
-        if (stored) outcome.sale = *stored;
-
-        settings = get_settings();
-        print_receipt_and_tickets(parent, *outcome.sale, *settings, dead_printer, opened.error,
-                                  failures);
-        if (!failures.isEmpty())
-            ui::alert(parent, i18n::tr(QStringLiteral("pos.print_failed_on")) + QLatin1Char('\n') +
-                                  failures.join(QLatin1Char('\n')));
+        // The drawer and the tickets are the print worker's: the cashier can
+        // ring up the next sale while a slow or dead printer is waited for.
+        const QPointer<QWidget> over(parent);
+        const auto report = [over](const printing::SalePrintReport& r) {
+            presenter().add(over.data(), r);
+        };
+        if (!printing::print_queue().submit_sale(*outcome.sale, &presenter(), report))
+            report(printing::print_sale(*outcome.sale));  // the program is closing
     } catch (const std::exception& e) {
         show_error(parent, message_of(e));
     }

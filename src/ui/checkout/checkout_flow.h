@@ -3,9 +3,10 @@
 // Checkout: the till's cart becomes a completed sale. The flow warns when the
 // cashier has no open shift, takes the payment (the cash dialog with change,
 // the split dialog, or the chosen method for the whole total), stores the sale
-// through pos::create_sale, opens the cash drawer when cash was taken, prints
-// what the routing rules ask for and shows the receipt on screen when no paper
-// receipt came out.
+// through pos::create_sale and hands the drawer pulse and the tickets the
+// routing rules ask for to the print worker (modules/printing/print_queue.h).
+// When the worker is done with the sale, the flow shows the receipt on screen
+// if no paper receipt came out, and one alert with what failed.
 //
 //   CheckoutFlow checkout(this);                       // one per till screen
 //   const CheckoutOutcome out = checkout.run({.cart = cart_,
@@ -24,20 +25,26 @@
 //   customer, stock short, ...) its message is shown in one alert
 //   (common.error_detail) and nothing was stored: keep the cart as it is.
 // - Once the sale is stored, sold is true whatever happens after: a drawer or
-//   printer failure never undoes it. Those failures are gathered into one
-//   alert (pos.print_failed_on) after the receipt step.
-// - A printer that is switched off or missing costs at most the print
-//   spooler's time limit (platform/spooler.h) once, not once per ticket: a
-//   printer that did not take the drawer pulse is not asked for tickets in
-//   the same checkout.
+//   printer failure never undoes it.
+// - It never waits for a printer: it returns once the sale is stored and its
+//   jobs are queued. The drawer pulse goes first. Later, on this thread's
+//   event loop, the sale's report arrives: the receipt dialog when no receipt
+//   came out, then one alert (pos.print_failed_on) listing the failures. A
+//   report that arrives while a checkout's dialogs are up, or while another
+//   report is on screen, waits for them to close; a report whose till (or
+//   dialog) is gone by then is shown over no window rather than lost. A
+//   printer that did not take the drawer pulse is not asked for that sale's
+//   tickets.
 // - The amount to pay is pos::compute_totals' total for the cart, the discount
 //   and the shop's tax rate, the same figure the sale stores.
 //
-// Everything runs on the GUI thread; the dialogs are modal.
+// Runs on the GUI thread; the dialogs are modal. Tests wait for the reports
+// with printing::print_queue().wait_idle(timeout).
 
 #include "core/money/money.h"
 #include "core/records.h"
 #include "modules/pos/cart.h"
+#include "modules/pos/sale.h"
 
 #include <QList>
 #include <QPointer>
@@ -60,6 +67,14 @@ struct CheckoutRequest {
     // printing and the receipt window: the till empties its cart here, so the
     // sold cart is never on screen while the receipt is. Optional.
     std::function<void(const Sale&)> on_sold{};
+    // The tax rate of the sale; absent: the shop's (settings). A repair
+    // handed back is charged untaxed.
+    std::optional<Rate> tax_rate{};
+    // Stores the sale instead of pos::create_sale, for an operation that
+    // writes the sale together with rows of its own in one transaction (a
+    // repair handed back): it is given the payment lines and the sale's
+    // options, and answers the stored sale or throws its refusal. Optional.
+    std::function<Sale(const QList<PaymentLine>&, const pos::SaleOptions&)> store{};
 };
 
 struct CheckoutOutcome {
@@ -72,8 +87,9 @@ public:
     // Dialogs and message boxes are shown over `parent`.
     explicit CheckoutFlow(QWidget* parent);
 
-    // Steps: empty cart → shift check → total → payment → sale → drawer →
-    // receipt and tickets. Returns when everything shown has been closed.
+    // Steps: empty cart → shift check → total → payment → sale → drawer and
+    // tickets queued. Returns when the payment dialogs are closed and the
+    // sale is stored; the print report comes later.
     CheckoutOutcome run(const CheckoutRequest& request);
 
     bool running() const { return running_; }

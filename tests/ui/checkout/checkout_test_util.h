@@ -10,6 +10,8 @@
 #include "modules/crm/crm.h"
 #include "modules/inventory/inventory.h"
 #include "modules/pos/cart.h"
+#include "modules/printing/print_queue.h"
+#include "platform/spooler.h"
 #include "support/people.h"
 #include "ui/checkout/cash_dialog.h"
 #include "ui/checkout/checkout_flow.h"
@@ -29,6 +31,13 @@
 #include <gtest/gtest.h>
 
 namespace checkouttest {
+
+// Long enough for the print worker to give up on a dead printer.
+inline constexpr auto kPrintWait = platform::DEFAULT_SPOOL_TIMEOUT + std::chrono::seconds(5);
+
+// Lets the print worker finish the sales handed to it; their reports (the
+// receipt dialog, the alert) are shown meanwhile.
+inline void wait_for_printing() { ASSERT_TRUE(printing::print_queue().wait_idle(kPrintWait)); }
 
 inline Money m(const char* text) { return Money::parse(QString::fromLatin1(text)).value(); }
 inline Qty q(const char* text) { return Qty::parse(QString::fromLatin1(text)).value(); }
@@ -86,6 +95,8 @@ protected:
         open_shift(cashier.uuid);
     }
     void TearDown() override {
+        // The print worker must be done with this shop before it goes.
+        EXPECT_TRUE(printing::print_queue().wait_idle(kPrintWait));
         i18n::set_language(QStringLiteral("ar"));
         PeopleTest::TearDown();
     }

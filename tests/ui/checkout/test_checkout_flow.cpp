@@ -211,6 +211,7 @@ TEST_F(CheckoutFlowTest, TheCashiersSituations) {
                                               .method_code = QString::fromLatin1(c.method),
                                               .split = c.split,
                                               .on_sold = on_sold});
+        wait_for_printing();
         EXPECT_EQ(sold_calls, c.sold ? 1 : 0);
         EXPECT_TRUE(receipt_after_sold);
 
@@ -275,6 +276,7 @@ TEST_F(CheckoutFlowTest, PressingPayAgainWhileACheckoutRunsSellsNothing) {
     CheckoutDialogSeam seam([&](QDialog* d) { hands.act(d, boxes); });
 
     const CheckoutOutcome out = flow.run(request);
+    wait_for_printing();
     EXPECT_TRUE(running_inside);
     EXPECT_FALSE(inner.sold);
     EXPECT_FALSE(inner.sale.has_value());
@@ -287,6 +289,7 @@ TEST_F(CheckoutFlowTest, PressingPayAgainWhileACheckoutRunsSellsNothing) {
     // Once it is over, the next checkout runs.
     hands.inside_payment = nullptr;
     EXPECT_TRUE(flow.run(request).sold);
+    wait_for_printing();
     EXPECT_EQ(count("SELECT count(*) FROM sales"), 2);
 }
 

@@ -11,12 +11,14 @@
 #include "platform/spooler.h"
 #include "support/cups_harness.h"
 #include "support/escpos_decode.h"
+#include "ui/pos/pos_screen.h"
 #include "ui/widgets/message_box.h"
 #include "utils/printing/receipt_image.h"
 #include "utils/printing/ticket_image.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 
 #include <vector>
 
@@ -69,6 +71,15 @@ protected:
     void setup_as_manager() override {
         const QString counter = printers::add_printer("Counter", queue, "receipt", true, true);
         printer_rules::save_rule({.printer_uuid = counter, .label = "Receipt"});
+        for (const char* code : {"2001", "2002"}) {
+            inventory::NewProduct p;
+            p.name = QStringLiteral("Item ") + code;
+            p.barcode = QString::fromLatin1(code);
+            p.price = m("4");
+            p.cost = m("1");
+            p.opening_stock = q("10");
+            scanned << inventory::add_product(p);
+        }
     }
     // Jobs the queue was given, finished or not.
     QStringList all_jobs() const {
@@ -87,6 +98,7 @@ protected:
     std::unique_ptr<testsupport::ScopedPrintServer> scoped;
     RawPrinterListener printer;
     QString queue;
+    QStringList scanned;  // products with the barcodes 2001 and 2002
 };
 
 CupsServer* CheckoutPrint::server = nullptr;
@@ -98,6 +110,7 @@ TEST_F(CheckoutPrint, ACashSaleOpensTheDrawerAndPrintsTheReceipt) {
     const CheckoutOutcome out = cash_sale(hands, boxes, seam);
     ASSERT_TRUE(out.sold);
     ASSERT_TRUE(out.sale.has_value());
+    wait_for_printing();
     // The receipt came out: nothing on screen, nothing to report.
     EXPECT_EQ(seam.opened(), QStringList({"CashDialog"}));
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].message.toStdString();
@@ -129,6 +142,7 @@ TEST_F(CheckoutPrint, PrintingAgainMarksTheReceiptAsACopy) {
     Cashier hands{.tender = "60"};
     const CheckoutOutcome out = cash_sale(hands, boxes, seam);
     ASSERT_TRUE(out.sold);
+    wait_for_printing();
     ASSERT_TRUE(printer.next_job(10s).has_value());  // the pulse
     const auto original = printer.next_job(10s);
     ASSERT_TRUE(original.has_value());
@@ -169,12 +183,13 @@ TEST_F(CheckoutPrint, PrintingAgainMarksTheReceiptAsACopy) {
     EXPECT_LT(text_job->indexOf("COPY"), text_job->indexOf(sale.sale_number.toLatin1()));
 }
 
-TEST_F(CheckoutPrint, AFailingPrinterNeverUndoesTheSaleNorHoldsTheTillLong) {
+TEST_F(CheckoutPrint, AFailingPrinterNeverUndoesTheSaleNorHoldsTheTill) {
     struct Case {
         const char* name;
         bool missing_queue;  // else: the printer is switched off
     };
-    const auto limit = platform::DEFAULT_SPOOL_TIMEOUT + 3s;
+    // The checkout returns long before the spooler would give up on the printer.
+    const auto limit = platform::DEFAULT_SPOOL_TIMEOUT / 3;
     for (const Case& c : {Case{"switched off", false}, Case{"not on the print server", true}}) {
         SCOPED_TRACE(c.name);
         if (c.missing_queue)
@@ -194,14 +209,22 @@ TEST_F(CheckoutPrint, AFailingPrinterNeverUndoesTheSaleNorHoldsTheTillLong) {
         const auto took = std::chrono::milliseconds(clock.elapsed());
         RecordProperty(c.missing_queue ? "missing_queue_ms" : "switched_off_ms",
                        static_cast<int>(took.count()));
+        EXPECT_LT(took, limit) << took.count() << " ms";
+        if (!c.missing_queue) {
+            // The worker is still waiting for the printer; nothing is shown yet.
+            EXPECT_EQ(printing::print_queue().pending(), 1);
+            EXPECT_EQ(seam.opened(), QStringList({"CashDialog"}));
+            EXPECT_TRUE(boxes.shown().empty());
+        }
 
         EXPECT_TRUE(out.sold);
         ASSERT_TRUE(out.sale.has_value());
         EXPECT_EQ(count("SELECT count(*) FROM sales WHERE uuid = ?", {out.sale->uuid}), 1);
-        EXPECT_LT(took, limit) << took.count() << " ms";
+        wait_for_printing();
         // No receipt came out: it is shown, then one alert lists both failures.
         EXPECT_EQ(seam.opened(), QStringList({"CashDialog", "ReceiptDialog"}));
         EXPECT_EQ(hands.receipt_banner, i18n::tr("rcpt.sold_saved"));
+        EXPECT_TRUE(hands.receipt_text.contains(out.sale->sale_number));
         EXPECT_EQ(hands.boxes_before_receipt, 0);
         ASSERT_EQ(boxes.shown().size(), 1u);
         const QStringList lines = boxes.shown("alert")[0].message.split('\n');
@@ -214,6 +237,80 @@ TEST_F(CheckoutPrint, AFailingPrinterNeverUndoesTheSaleNorHoldsTheTillLong) {
             EXPECT_EQ(all_jobs().size(), jobs_before + 1);
         }
     }
+}
+
+TEST_F(CheckoutPrint, TwoSalesInARowPrintInTheirOrder) {
+    ui::MessageBoxSeam boxes;
+    CheckoutDialogSeam seam;
+    Cashier hands{.tender = "60"};
+    // The second sale is made while the first one's jobs are still on their way.
+    const CheckoutOutcome first = cash_sale(hands, boxes, seam);
+    const CheckoutOutcome second = cash_sale(hands, boxes, seam);
+    ASSERT_TRUE(first.sold && second.sold);
+    ASSERT_NE(first.sale->sale_number, second.sale->sale_number);
+    wait_for_printing();
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].message.toStdString();
+
+    const receipt::StoreInfo store = receipt::StoreInfo::from_settings(*get_settings());
+    for (const Sale* sale : {&*first.sale, &*second.sale}) {
+        SCOPED_TRACE(sale->sale_number.toStdString());
+        const auto pulse = printer.next_job(10s);
+        ASSERT_TRUE(pulse.has_value());
+        EXPECT_EQ(*pulse, kPulse);
+        const auto job = printer.next_job(10s);
+        ASSERT_TRUE(job.has_value());
+        const auto routes = printer_rules::routes_for_sale(sale->items);
+        ASSERT_EQ(routes.size(), 1);
+        const receipt::RenderResult drawn =
+            receipt::render_rule_ticket(*sale, routes[0].lines, routes[0].rule.ticket(), store);
+        ASSERT_TRUE(drawn.ok()) << drawn.error.toStdString();
+        expect_picture(*job, drawn.dots);
+    }
+}
+
+TEST_F(CheckoutPrint, TheTillTakesTheNextScanWhileADeadPrinterIsWaitedFor) {
+    printer.stop();
+    ui::MessageBoxSeam boxes;
+    CheckoutDialogSeam seam;
+    Cashier hands{.tender = "60"};
+    seam.set_handler([&](QDialog* d) { hands.act(d, boxes); });
+    POSScreen till;
+    till.resize(1280, 720);
+    till.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&till));
+    till.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&till));
+    const auto scan = [&](const QString& code) {
+        QTest::keyClicks(till.code_field(), code);
+        QTest::keyClick(till.code_field(), Qt::Key_Return);
+    };
+
+    scan("2001");
+    ASSERT_EQ(till.cart().size(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(till.code_field(), Qt::Key_F12);
+    EXPECT_LT(std::chrono::milliseconds(clock.elapsed()), platform::DEFAULT_SPOOL_TIMEOUT / 3);
+    EXPECT_EQ(count("SELECT count(*) FROM sales"), 1);
+    EXPECT_TRUE(till.cart().isEmpty());
+    EXPECT_FALSE(till.checkout_running());
+
+    // The next customer's scan is taken while the pulse is still waiting.
+    QTest::qWait(60);  // the focus goes back to the code field
+    scan("2002");
+    EXPECT_EQ(printing::print_queue().pending(), 1);
+    ASSERT_EQ(till.cart().size(), 1);
+    EXPECT_EQ(till.cart()[0].product.uuid, scanned[1]);
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // Then the report of the first sale: its receipt on screen and one alert.
+    wait_for_printing();
+    EXPECT_EQ(seam.opened(), QStringList({"CashDialog", "ReceiptDialog"}));
+    ASSERT_EQ(boxes.shown("alert").size(), 1u);
+    EXPECT_TRUE(boxes.shown("alert")[0].message.startsWith(i18n::tr("pos.print_failed_on")));
+    // The cart of the next customer is untouched.
+    ASSERT_EQ(till.cart().size(), 1);
+    EXPECT_EQ(till.cart()[0].product.uuid, scanned[1]);
 }
 
 }  // namespace

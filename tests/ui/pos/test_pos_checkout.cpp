@@ -108,6 +108,7 @@ TEST_F(TillCheckout, AKeyboardOnlySale) {
     }
     ASSERT_EQ(till->cart().size(), 3);
     key(Qt::Key_F12);
+    wait_for_printing();
 
     // One sale, as scanned and paid.
     EXPECT_EQ(seam.opened(), QStringList({"CashDialog"}));
