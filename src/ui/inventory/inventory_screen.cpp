@@ -15,7 +15,9 @@
 #include "modules/units/units.h"
 #include "modules/variants/variant_grid.h"
 #include "modules/variants/variants.h"
+#include "ui/barcodes/barcode_dialogs.h"
 #include "ui/batches/batches_tab.h"
+#include "ui/discounts/discount_rules_dialog.h"
 #include "ui/inventory/catalog_dialogs.h"
 #include "ui/inventory/product_dialog.h"
 #include "ui/inventory/product_table_model.h"
@@ -151,6 +153,13 @@ QWidget* InventoryScreen::build_products() {
             if (spreadsheet_hooks().export_dialog) spreadsheet_hooks().export_dialog(this);
         });
     }
+    QPushButton* codes =
+        bar->add_button(t(i18n::tr_key("inv.bulk_barcodes")), QStringLiteral("secondary_btn"));
+    connect(codes, &QPushButton::clicked, this, [this] {
+        BulkBarcodeDialog d(this);
+        d.exec();
+        refresh();
+    });
     QPushButton* reload = bar->add_button(QStringLiteral("↻"), QStringLiteral("secondary_btn"));
     column->addWidget(bar);
 
@@ -352,6 +361,15 @@ void InventoryScreen::fill_product_menu(QMenu& menu, int row) {
     menu.addAction(t(i18n::tr_key("inv.ctx_units")), this, [this, p, stock, reload_after] {
         UnitsDialog d(this, p.uuid, p.display_name(), p.price, stock);
         reload_after(d.exec() == QDialog::Accepted);
+    });
+    menu.addAction(t(i18n::tr_key("inv.ctx_barcode")), this, [this, uuid, reload_after] {
+        BarcodeDialog d(this, uuid);
+        d.exec();
+        reload_after(true);  // a new code shows in the list
+    });
+    menu.addAction(t(i18n::tr_key("inv.ctx_discounts")), this, [this, p] {
+        DiscountRulesDialog d(this, p.uuid, p.display_name(), p.price);
+        d.exec();
     });
     menu.addSeparator();
     bool has_variants = false;

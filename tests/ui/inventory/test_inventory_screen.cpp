@@ -7,6 +7,8 @@
 #include "modules/inventory/inventory.h"
 #include "modules/units/units.h"
 #include "support/people.h"
+#include "ui/barcodes/barcode_dialogs.h"
+#include "ui/discounts/discount_rules_dialog.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/inventory/product_dialog.h"
 #include "ui/inventory/product_table_model.h"
@@ -24,11 +26,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -255,6 +259,68 @@ TEST_F(InventoryScreenTest, TheProductFormRefusesAndSaves) {
     EXPECT_EQ(again->price, Money::whole(5));
     EXPECT_TRUE(again->image_path.endsWith(saved->uuid + QStringLiteral(".png")));
     EXPECT_TRUE(QFileInfo::exists(again->image_path));
+}
+
+// The barcode, label and discount dialogs open from the product's menu and
+// the codes for products without one from the toolbar.
+TEST_F(InventoryScreenTest, BarcodeAndDiscountDialogsOpenFromTheScreen) {
+    ui::MessageBoxSeam seam;
+    seed(3);
+    db::get_connection().exec(
+        QStringLiteral("INSERT INTO products (uuid, name, name_ar, price, created_at, updated_at)"
+                       " VALUES (?, 'No code', 'بلا باركود', 1, ?, ?)"),
+        {db::new_uuid(), db::now_iso(), db::now_iso()});
+    InventoryScreen screen;
+    screen.resize(1280, 720);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_GE(screen.products_model()->rowCount(), 4);
+
+    // Each entry of the row's menu opens its dialog on that product; the
+    // dialog is looked at while it is up and closed.
+    const auto open_from_menu = [&](const char* key, auto check) {
+        QMenu menu;
+        screen.fill_product_menu(menu, 0);
+        QAction* entry = nullptr;
+        for (QAction* a : menu.actions())
+            if (a->text() == i18n::tr(QLatin1String(key))) entry = a;
+        ASSERT_NE(entry, nullptr) << key;
+        bool seen = false;
+        QTimer::singleShot(0, &screen, [&] {
+            QWidget* up = QApplication::activeModalWidget();
+            seen = up && check(up);
+            if (auto* d = qobject_cast<QDialog*>(up)) d->reject();
+        });
+        entry->trigger();
+        EXPECT_TRUE(seen) << key;
+    };
+    open_from_menu("inv.ctx_barcode", [](QWidget* up) {
+        auto* d = qobject_cast<BarcodeDialog*>(up);
+        return d && !d->digits()->text().isEmpty();
+    });
+    open_from_menu("inv.ctx_discounts",
+                   [](QWidget* up) { return qobject_cast<DiscountRulesDialog*>(up) != nullptr; });
+
+    QPushButton* bulk = nullptr;
+    for (auto* b : screen.findChildren<QPushButton*>())
+        if (b->text() == i18n::tr(QStringLiteral("inv.bulk_barcodes"))) bulk = b;
+    ASSERT_NE(bulk, nullptr);
+    int missing = -1;
+    QTimer::singleShot(0, &screen, [&] {
+        if (auto* d = qobject_cast<BulkBarcodeDialog*>(QApplication::activeModalWidget())) {
+            missing = d->missing();
+            d->generate();
+            d->reject();
+        }
+    });
+    QTest::mouseClick(bulk, Qt::LeftButton);
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(db::get_connection()
+                  .scalar(QStringLiteral("SELECT count(*) FROM products WHERE barcode IS NULL"
+                                         " OR barcode = ''"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(seam.shown(QStringLiteral("alert")).empty());
 }
 
 TEST_F(InventoryScreenTest, PicturesInArabicAndEnglish) {
