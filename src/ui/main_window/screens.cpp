@@ -2,9 +2,11 @@
 
 #include "core/i18n/i18n.h"
 #include "ui/accounting/accounting_screen.h"
+#include "ui/audit/audit_screen.h"
 #include "ui/crm/crm_screen.h"
 #include "ui/debts/debts_screen.h"
 #include "ui/home/home_screen.h"
+#include "ui/hr/hr_screen.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/pos/pos_screen.h"
 #include "ui/settings/settings_screen.h"
@@ -35,12 +37,12 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("tables"), placeholder(i18n::tr_key("nav.tables"))},
         {QStringLiteral("accounting"), [] { return new AccountingScreen(); }},
         {QStringLiteral("reports"), placeholder(i18n::tr_key("nav.reports"))},
-        {QStringLiteral("hr"), placeholder(i18n::tr_key("nav.hr"))},
+        {QStringLiteral("hr"), [] { return new HRScreen(); }},
         {QStringLiteral("debts"), [] { return new DebtsScreen(); }},
         {QStringLiteral("treasury"), [] { return new TreasuryScreen(); }},
         {QStringLiteral("vaults"), [] { return new VaultsScreen(); }},
         {QStringLiteral("unit_types"), [] { return new UnitTypesScreen(); }},
-        {QStringLiteral("audit"), placeholder(i18n::tr_key("nav.audit"))},
+        {QStringLiteral("audit"), [] { return new AuditScreen(); }},
         {QStringLiteral("settings"), [] { return new SettingsScreen(); }},
     };
     return table;
