@@ -15,9 +15,6 @@ namespace {
 
 using namespace detail;
 
-// Recipes are one level deep; anything deeper is bad data (or a cycle).
-constexpr int kMaxRecipeDepth = 4;
-
 struct InvRow {
     QString uuid;
     Qty quantity;
@@ -81,7 +78,7 @@ void check_line_quantity(Qty quantity) {
 template <typename Move>
 void for_each_stocked(db::Conn& c, const QString& product_uuid, Qty quantity, int depth,
                       const Move& move) {
-    if (depth > kMaxRecipeDepth)
+    if (depth > hooks::MAX_RECIPE_DEPTH)
         throw AppError(
             QStringLiteral("وصفة متداخلة بعمق غير مدعوم / Recipes are nested too deeply"));
     const LineProduct p = line_product(c, product_uuid);

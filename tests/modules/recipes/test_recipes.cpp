@@ -74,6 +74,38 @@ TEST_F(Recipes, AReturnGivesBackWhatTheSaleTookWhateverTheRecipeSaysNow) {
     EXPECT_EQ(inventory::get_stock(chicken), q("10"));
 }
 
+// The sale's movements are cut into lines without trusting today's recipe:
+// a recipe that gained or lost an ingredient since, with a plain line of one
+// of its ingredients sold after the dish, still gives each line back its own.
+TEST_F(Recipes, AReturnAfterTheRecipeGrewOrShrankGivesEachLineBackItsOwn) {
+    for (const bool grows : {true, false}) {
+        SCOPED_TRACE(grows ? "grew" : "shrank");
+        const QString dish = stocked(QStringLiteral("Wrap"), "5", "12", "0");
+        const QString flour = stocked(QStringLiteral("Flour"), "50", "1", "0.2");
+        const QString oil = stocked(QStringLiteral("Oil"), "20", "3", "1");
+        recipes::add_ingredient(dish, flour, q("2"));
+        recipes::add_ingredient(dish, oil, q("0.5"));
+        const Sale s = sell({line(dish, "2", "12"), line(oil, "1", "3")});
+        EXPECT_EQ(inventory::get_stock(flour), q("46"));
+        EXPECT_EQ(inventory::get_stock(oil), q("18"));
+
+        if (grows) {
+            recipes::add_ingredient(dish, stocked(QStringLiteral("Salt"), "9"), q("1"));
+        } else {
+            for (const auto& ing : recipes::ingredients(dish))
+                if (ing.ingredient_uuid == oil) recipes::remove_ingredient(ing.uuid);
+        }
+
+        give_back(s, 1, "1");  // the plain line: one oil, nothing of the dish's
+        EXPECT_EQ(inventory::get_stock(oil), q("19"));
+        EXPECT_EQ(inventory::get_stock(flour), q("46"));
+        give_back(s, 0, "2");
+        EXPECT_EQ(inventory::get_stock(flour), q("50"));
+        EXPECT_EQ(inventory::get_stock(oil), q("20"));
+        EXPECT_EQ(inventory::get_stock(dish), q("5"));
+    }
+}
+
 TEST_F(Recipes, ADishOfDishesDeductsWhatIsStockedAndCostsItsIngredients) {
     const QString sauce = stocked(QStringLiteral("Sauce"), "0", "5", "99");
     const QString oil = stocked(QStringLiteral("Oil"), "10", "5", "4");
