@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <mutex>
 
 namespace fonts {
 
@@ -17,6 +18,10 @@ const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/";
 const char* const NOTO = "/usr/share/fonts/truetype/noto/";
 const char* const LIBERATION = "/usr/share/fonts/truetype/liberation/";
 
+// Receipts are drawn on the GUI thread and on the print worker: the caches
+// below are filled under this lock.
+std::recursive_mutex g_fonts_mutex;
+
 QString path(const char* folder, const char* file) {
     return QString::fromLatin1(folder) + QString::fromLatin1(file);
 }
@@ -24,6 +29,7 @@ QString path(const char* folder, const char* file) {
 // Family names of one font file, registered with Qt once; empty when the
 // file is missing or Qt cannot read it.
 QStringList families_of(const QString& file) {
+    std::lock_guard lock(g_fonts_mutex);
     static QHash<QString, QStringList> known;
     const auto it = known.constFind(file);
     if (it != known.constEnd()) return *it;
@@ -63,6 +69,7 @@ bool text_drawing_available() {
 
 QStringList loaded_families(bool bold) {
     if (!text_drawing_available()) return {};
+    std::lock_guard lock(g_fonts_mutex);
     static QHash<bool, QStringList> cache;
     const auto it = cache.constFind(bold);
     if (it != cache.constEnd()) return *it;
