@@ -75,6 +75,7 @@ UserDialog::UserDialog(QWidget* parent, const QString& uuid) : QDialog(parent), 
     const Frame f = frame(this, i18n::tr(uuid.isEmpty() ? QStringLiteral("hr.new_user")
                                                         : QStringLiteral("hr.edit_user_title")));
     save_ = f.save;
+    setMinimumWidth(440);  // room for the password field's hint
     full_name_ = line(this, f.form, "hr.full_name");
     username_ = line(this, f.form, "hr.username");
     password_ = line(this, f.form, "common.password");

@@ -91,6 +91,9 @@ RoutingRulesEditor::RoutingRulesEditor(QWidget* parent) : QDialog(parent) {
 
     label_ = plain(QString(), this, QStringLiteral("font-weight:bold; font-size:15px;"));
     name_ = plain(QString(), this, QStringLiteral("color:#94A3B8;"));
+    // The spooler's name is Latin text: keep it under the label on the reading side.
+    name_->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     column->addWidget(label_);
     column->addWidget(name_);
     auto* intro =

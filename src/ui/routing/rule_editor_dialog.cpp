@@ -136,6 +136,12 @@ RuleEditorDialog::RuleEditorDialog(const printers::Printer& printer,
     targets_ = new QListWidget(this);
     targets_->setObjectName(QStringLiteral("rule_targets"));
     targets_->setMinimumHeight(160);
+    // A box to tick on every entry, ticked or not.
+    targets_->setStyleSheet(QStringLiteral(
+        "QListWidget::item { padding: 4px; }"
+        " QListWidget::indicator { width: 16px; height: 16px; border: 1px solid #94A3B8;"
+        " border-radius: 4px; background: white; }"
+        " QListWidget::indicator:checked { background: #3B63D9; border-color: #3B63D9; }"));
     column->addWidget(targets_, 1);
 
     prices_ = new QCheckBox(i18n::tr(QStringLiteral("prule.show_prices")), this);
