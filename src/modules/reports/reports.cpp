@@ -164,16 +164,18 @@ QList<ProductFigures> top_products(const QString& date_from, const QString& date
             " FROM returns r JOIN return_items ri ON ri.return_uuid = r.uuid"
             " JOIN sale_items si ON si.uuid = ri.sale_item_uuid WHERE ") +
         scope.returns() + QStringLiteral(" AND coalesce(ri.is_deleted, 0) = 0");
-    QString sql = QStringLiteral(
-                      "SELECT x.product, coalesce(max(x.name), p.name_ar, p.name, ''),"
-                      " sum(x.qty), sum(x.revenue), sum(x.cost) FROM (") +
-                  sold.arg(units("i.quantity"), units("i.subtotal"),
-                           cost_units("i.cost_price", "i.quantity")) +
-                  QStringLiteral(" UNION ALL ") +
-                  returned.arg(units("ri.quantity"), cost_units("si.cost_price", "ri.quantity")) +
-                  QStringLiteral(
-                      ") x LEFT JOIN products p ON p.uuid = x.product GROUP BY x.product"
-                      " ORDER BY 3 DESC, 4 DESC, 2 LIMIT :limit");
+    QString sql =
+        QStringLiteral(
+            "SELECT g.product, coalesce(g.name, p.name_ar, p.name, ''), g.qty,"
+            " g.revenue, g.cost FROM (SELECT x.product AS product, max(x.name) AS name,"
+            " sum(x.qty) AS qty, sum(x.revenue) AS revenue, sum(x.cost) AS cost FROM (") +
+        sold.arg(units("i.quantity"), units("i.subtotal"),
+                 cost_units("i.cost_price", "i.quantity")) +
+        QStringLiteral(" UNION ALL ") +
+        returned.arg(units("ri.quantity"), cost_units("si.cost_price", "ri.quantity")) +
+        QStringLiteral(
+            ") x GROUP BY x.product ORDER BY qty DESC, revenue DESC, product LIMIT :limit) g"
+            " LEFT JOIN products p ON p.uuid = g.product ORDER BY 3 DESC, 4 DESC, 2");
     db::Named params = scope.params();
     params.insert(QStringLiteral(":limit"), std::max(0, limit));
 
@@ -223,24 +225,31 @@ QList<PaymentFigures> payment_breakdown(const QString& date_from, const QString&
                                         const Branch& branch_uuid) {
     const Scope scope(date_from, date_to, branch_uuid);
     db::Conn c = db::get_connection();
-    // What each sale paid by each method, then the change taken off its cash.
-    const QString sql = QStringLiteral(
-                            "WITH per_method AS (SELECT p.sale_uuid AS sale, p.method AS method,"
-                            " %1 AS total, sum(%2) AS paid_by_method FROM sales s JOIN payments p"
-                            " ON p.sale_uuid = s.uuid WHERE ")
-                            .arg(units("s.total_amount"), units("p.amount")) +
-                        scope.sales() +
-                        QStringLiteral(
-                            " AND coalesce(p.is_deleted, 0) = 0 GROUP BY p.sale_uuid, p.method),"
-                            " per_sale AS (SELECT method, total, paid_by_method,"
-                            " sum(paid_by_method) OVER (PARTITION BY sale) AS paid FROM per_method)"
-                            " SELECT method, count(*), sum(CASE WHEN method = 'cash'"
-                            " THEN paid_by_method - min(paid_by_method, max(0, paid - total))"
-                            " ELSE paid_by_method END) AS kept"
-                            " FROM per_sale GROUP BY method ORDER BY kept DESC, method");
+    // What each method took, then the change handed back out of the cash:
+    // per sale, all it was paid above its total, at most its cash. Two plain
+    // passes through the sales' and payments' indexes; no sorting by sale.
+    const QString paid = QStringLiteral(
+                             "SELECT p.method, count(*), %1 FROM sales s JOIN payments p"
+                             " ON p.sale_uuid = s.uuid WHERE ")
+                             .arg(sum_units("p.amount")) +
+                         scope.sales() +
+                         QStringLiteral(" AND coalesce(p.is_deleted, 0) = 0 GROUP BY p.method");
+    const QString change =
+        QStringLiteral(
+            "SELECT coalesce(sum((SELECT min(coalesce(sum(CASE WHEN p.method = 'cash' THEN %1"
+            " END), 0), max(0, sum(%1) - %2)) FROM payments p WHERE p.sale_uuid = s.uuid"
+            " AND coalesce(p.is_deleted, 0) = 0)), 0) FROM sales s WHERE ")
+            .arg(units("p.amount"), units("s.total_amount")) +
+        scope.sales();
     QList<PaymentFigures> out;
-    for (const db::Row& r : c.query(sql, scope.params()))
+    for (const db::Row& r : c.query(paid, scope.params()))
         out.append({r.text(0), static_cast<int>(r.integer(1)), money_units(r, 2)});
+    const Money handed_back = Money::from_units(c.query_one(change, scope.params())->integer(0));
+    for (PaymentFigures& f : out)
+        if (f.method == QLatin1String(shifts::sql::CASH)) f.total -= handed_back;
+    std::sort(out.begin(), out.end(), [](const PaymentFigures& a, const PaymentFigures& b) {
+        return a.total != b.total ? a.total > b.total : a.method < b.method;
+    });
     return out;
 }
 

@@ -94,7 +94,7 @@ QList<CashierFigures> sales_by_cashier(const QString& date_from, const QString& 
 
 struct PaymentFigures {
     QString method;
-    int count = 0;  // sales the method paid
+    int count = 0;  // payments made by the method
     Money total;
 };
 // Each method that paid the range's sales, largest total first. Cash is the

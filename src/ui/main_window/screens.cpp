@@ -9,6 +9,7 @@
 #include "ui/hr/hr_screen.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/pos/pos_screen.h"
+#include "ui/reports/reports_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/units/unit_types_screen.h"
 #include "ui/treasury/treasury_screen.h"
@@ -36,7 +37,7 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("repairs"), placeholder(i18n::tr_key("nav.repairs"))},
         {QStringLiteral("tables"), placeholder(i18n::tr_key("nav.tables"))},
         {QStringLiteral("accounting"), [] { return new AccountingScreen(); }},
-        {QStringLiteral("reports"), placeholder(i18n::tr_key("nav.reports"))},
+        {QStringLiteral("reports"), [] { return new ReportsScreen(); }},
         {QStringLiteral("hr"), [] { return new HRScreen(); }},
         {QStringLiteral("debts"), [] { return new DebtsScreen(); }},
         {QStringLiteral("treasury"), [] { return new TreasuryScreen(); }},

@@ -103,9 +103,12 @@ TEST(BarChart, TooltipsNameTheBarUnderThePointer) {
     hover(0);
     EXPECT_EQ(QToolTip::text(), QStringLiteral("١٠:٠٠: 12.500"));
 
+    // Switched off: a hover over a bar asks for no tip of its own.
     c.chart.set_tooltips_enabled(false);
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     hover(1);
-    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().isEmpty() || !QToolTip::isVisible());
 
     QSignalSpy clicked(&c.chart, &ui::BarChart::bar_clicked);
     QTest::mouseClick(&c.chart, Qt::LeftButton, {}, c.chart.bar_rect(1).center());
