@@ -9,6 +9,7 @@
 #include "ui/hr/hr_screen.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/pos/pos_screen.h"
+#include "ui/repairs/repairs_screen.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/units/unit_types_screen.h"
@@ -34,7 +35,7 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("shifts"), [] { return new ShiftScreen(); }},
         {QStringLiteral("inventory"), [] { return new InventoryScreen(); }},
         {QStringLiteral("crm"), [] { return new CRMScreen(); }},
-        {QStringLiteral("repairs"), placeholder(i18n::tr_key("nav.repairs"))},
+        {QStringLiteral("repairs"), [] { return new RepairsScreen(); }},
         {QStringLiteral("tables"), placeholder(i18n::tr_key("nav.tables"))},
         {QStringLiteral("accounting"), [] { return new AccountingScreen(); }},
         {QStringLiteral("reports"), [] { return new ReportsScreen(); }},
