@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/config.h"
+#include "core/network/share_guard.h"
 #include "core/text/fold.h"
 #include "platform/platform.h"
 
@@ -365,7 +366,11 @@ void exec_retrying_busy(Conn& c, const QString& sql) {
 }
 }  // namespace
 
-void Conn::begin_immediate() { exec_retrying_busy(*this, QStringLiteral("BEGIN IMMEDIATE")); }
+void Conn::begin_immediate() {
+    // A till whose shared folder went away writes nothing anywhere else.
+    network::check_share_before_write(path_);
+    exec_retrying_busy(*this, QStringLiteral("BEGIN IMMEDIATE"));
+}
 void Conn::begin_exclusive() { exec_retrying_busy(*this, QStringLiteral("BEGIN EXCLUSIVE")); }
 void Conn::commit() { exec_script(QStringLiteral("COMMIT")); }
 

@@ -1,8 +1,11 @@
 #include "core/network/network.h"
 
+#include "core/network/share_guard.h"
+
 #include "core/config.h"
 #include "core/db/db.h"
 #include "core/errors.h"
+#include "core/session/session.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -18,6 +21,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 namespace network {
@@ -27,6 +31,7 @@ namespace {
 std::mutex g_mutex;
 Resolution g_current;
 bool g_applied = false;
+ShareLostHandler g_share_lost;
 
 QString local_data_dir(const QString& base_dir) {
     return QDir::cleanPath(QDir(base_dir).filePath(QStringLiteral("data")));
@@ -291,9 +296,13 @@ std::pair<QString, QString> get_local_hostname_and_ip() {
     return {none, none};
 }
 
-void set_standalone() { write_config(config::paths().base_dir, {Mode::standalone, QString()}); }
+void set_standalone() {
+    session().require_role(QStringLiteral("manager"));
+    write_config(config::paths().base_dir, {Mode::standalone, QString()});
+}
 
 QString set_host(const QString& folder) {
+    session().require_role(QStringLiteral("manager"));
     const QString dir =
         folder.trimmed().isEmpty() ? local_data_dir(config::paths().base_dir) : folder.trimmed();
     if (!QDir().mkpath(dir))
@@ -304,6 +313,7 @@ QString set_host(const QString& folder) {
 }
 
 void set_client(const QString& path) {
+    session().require_role(QStringLiteral("manager"));
     if (path.trimmed().isEmpty())
         throw AppError(QStringLiteral("لم يُدخَل مسار / No path was given"));
     write_config(config::paths().base_dir, {Mode::client, path.trimmed()});
@@ -346,6 +356,39 @@ ConnectionTest test_connection(const QString& path) {
     }
     t.message = QStringLiteral("فشل الاتصال: ") + probe.error;
     return t;
+}
+
+void set_share_lost_handler(ShareLostHandler handler) {
+    std::lock_guard lock(g_mutex);
+    g_share_lost = std::move(handler);
+}
+
+QString share_lost_text(const QString& folder) {
+    return QStringLiteral(
+               "تعذّر الوصول إلى مجلد البيانات المشترك، ولم يُحفَظ شيء:\n%1\n"
+               "تأكد أن الجهاز الرئيسي يعمل وأن الشبكة متصلة ثم أعد المحاولة.\n\n"
+               "The shared data folder cannot be reached; nothing was saved:\n%1\n"
+               "Check that the host is on and the network connected, then try again.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+void check_share_before_write(const QString& db_path) {
+    QString folder;
+    ShareLostHandler ask;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_applied || g_current.mode == Mode::standalone) return;
+        folder = g_current.data_dir;
+        ask = g_share_lost;
+    }
+    if (QFileInfo(db_path).absolutePath() != QFileInfo(folder).absoluteFilePath()) return;
+    // A fresh look each time: a file information object would answer from its cache.
+    while (!QFileInfo::exists(db_path)) {
+        const QString message = share_lost_text(folder);
+        std::fprintf(stdout, "[network] shared folder lost: %s\n", folder.toUtf8().constData());
+        std::fflush(stdout);
+        if (!ask || !ask(message)) throw AppError(message);
+    }
 }
 
 }  // namespace network

@@ -113,7 +113,9 @@ NetworkStatus get_status();
 // ("—", "—") on any failure.
 std::pair<QString, QString> get_local_hostname_and_ip();
 
-// Write the file; each takes effect at the next start.
+// Write the file; each takes effect at the next start. Each needs a manager
+// or above signed in (PermissionError otherwise): it decides where every sale
+// of this till goes.
 void set_standalone();
 // Creates `folder` (base_dir/data when empty) with its parents and writes
 // host mode with it. Returns the folder. Throws AppError when the folder

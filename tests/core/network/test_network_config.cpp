@@ -6,6 +6,8 @@
 #include "core/db/db.h"
 #include "core/errors.h"
 #include "core/network/network.h"
+#include "core/network/share_guard.h"
+#include "support/people.h"
 #include "support/test_shop.h"
 
 #include <QDir>
@@ -23,11 +25,11 @@ using network::Mode;
 
 // A till's base folder with its local data, and a second folder standing in
 // for the host's share. The network state is put back afterwards.
-class NetworkConfigTest : public testsupport::ShopTest {
+class NetworkConfigTest : public testsupport::PeopleTest {
 protected:
     void TearDown() override {
         network::apply(network::Resolution{.data_dir = shop->data_dir()});
-        ShopTest::TearDown();
+        PeopleTest::TearDown();
     }
     QString base() const { return shop->base_dir(); }
     QString local() const { return QDir::cleanPath(shop->data_dir()); }
@@ -184,6 +186,12 @@ TEST_F(NetworkConfigTest, TheFolderInForceDecidesTheJournalAndTheStatus) {
 
 TEST_F(NetworkConfigTest, TheFileIsWrittenWholeAndReadBackAsWritten) {
     const QString arabic_share = QStringLiteral("\\\\PC-المحل\\Davo_Data");
+    // Where every sale of this till goes is a manager's decision.
+    testsupport::login_as(QStringLiteral("cashier"));
+    EXPECT_THROW(network::set_client(arabic_share), PermissionError);
+    EXPECT_THROW(network::set_standalone(), PermissionError);
+    EXPECT_FALSE(QFileInfo::exists(network::config_path(base())));
+    testsupport::login_as(QStringLiteral("manager"));
     network::set_client(arabic_share);
     const QByteArray text = file_text();
     // Two spaces of indentation, non-ASCII text as it is.
@@ -260,6 +268,60 @@ TEST_F(NetworkConfigTest, ThePathTestSaysWhatIsWrongAndLeavesNothingBehind) {
         EXPECT_FALSE(QFileInfo::exists(
             QDir(c.path.trimmed()).filePath(QString::fromLatin1(network::PROBE_FILE_NAME))));
     }
+}
+
+TEST_F(NetworkConfigTest, AWriteAfterTheShareWentAwayWaitsForTheOwnerAndNeverGoesElsewhere) {
+    network::write_config(base(), {Mode::host, QString()});
+    network::apply(network::resolve(base()));
+    const QString away = share.filePath(QStringLiteral("unplugged"));
+    const auto branches = [] {
+        return db::get_connection().scalar(QStringLiteral("SELECT count(*) FROM branches")).toInt();
+    };
+    const int before = branches();
+    const auto add_branch = [](const QString& code) {
+        db::transaction([&](db::Conn& c) {
+            c.exec(QStringLiteral("INSERT INTO branches (uuid, name, code) VALUES (?, ?, ?)"),
+                   {db::new_uuid(), code, code});
+        });
+    };
+
+    // The share comes back while the owner is asked: the write goes through.
+    int asked = 0;
+    QString message;
+    network::set_share_lost_handler([&](const QString& text) {
+        ++asked;
+        message = text;
+        return QDir().rename(away, local());
+    });
+    ASSERT_TRUE(QDir().rename(local(), away));
+    add_branch(QStringLiteral("BACK"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(local())));
+    EXPECT_TRUE(message.contains(QStringLiteral("cannot be reached; nothing was saved")));
+    EXPECT_EQ(branches(), before + 1);
+
+    // The owner gives up (or nobody can be asked): an error, nothing written
+    // anywhere, no database started in the folder's place.
+    for (const bool with_handler : {true, false}) {
+        SCOPED_TRACE(with_handler);
+        asked = 0;
+        if (with_handler)
+            network::set_share_lost_handler([&](const QString&) { return ++asked > 99; });
+        else
+            network::set_share_lost_handler({});
+        ASSERT_TRUE(QDir().rename(local(), away));
+        EXPECT_THROW(add_branch(QStringLiteral("LOST")), AppError);
+        EXPECT_EQ(asked, with_handler ? 1 : 0);
+        EXPECT_FALSE(QFileInfo::exists(local()));
+        ASSERT_TRUE(QDir().rename(away, local()));
+        EXPECT_EQ(branches(), before + 1);
+    }
+    network::set_share_lost_handler({});
+
+    // A till of its own is not checked: its folder is where it always was.
+    network::apply(network::Resolution{.data_dir = local()});
+    add_branch(QStringLiteral("OWN"));
+    EXPECT_EQ(branches(), before + 2);
 }
 
 }  // namespace
