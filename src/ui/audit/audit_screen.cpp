@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -26,6 +27,9 @@ QDateEdit* date_box(const QDate& date, QWidget* parent) {
     auto* box = new QDateEdit(date, parent);
     box->setCalendarPopup(true);
     box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // Digits and dashes laid right to left would read as day-month-year.
+    box->setLayoutDirection(Qt::LeftToRight);
+    if (auto* edit = box->findChild<QLineEdit*>()) edit->setLayoutDirection(Qt::LeftToRight);
     box->setMinimumHeight(36);
     return box;
 }
