@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/i18n/i18n.h"
 #include "core/settings/settings.h"
+#include "core/text/names.h"
 #include "modules/inventory/products.h"
 #include "modules/printing/print_output.h"
 #include "modules/printing/printers.h"
@@ -275,11 +276,12 @@ void JobDialog::reload() {
     const repairs::Job& j = *job_;
     setWindowTitle(j.job_number + QStringLiteral(" — ") + j.device);
     header_->setText(j.job_number + QStringLiteral("   •   ") + j.device);
-    detail_->setText(i18n::tr(QStringLiteral("repair.detail"),
-                              {{QStringLiteral("customer"), or_dash(j.customer_name)},
-                               {QStringLiteral("phone"), or_dash(j.customer_phone)},
-                               {QStringLiteral("fault"), or_dash(j.reported_fault)},
-                               {QStringLiteral("accessories"), or_dash(j.accessories)}}));
+    detail_->setText(
+        i18n::tr(QStringLiteral("repair.detail"),
+                 {{QStringLiteral("customer"), text::isolate(or_dash(j.customer_name))},
+                  {QStringLiteral("phone"), text::isolate(or_dash(j.customer_phone))},
+                  {QStringLiteral("fault"), text::isolate(or_dash(j.reported_fault))},
+                  {QStringLiteral("accessories"), text::isolate(or_dash(j.accessories))}}));
 
     filling_status_ = true;
     status_->clear();

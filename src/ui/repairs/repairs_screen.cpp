@@ -43,10 +43,7 @@ RepairsScreen::RepairsScreen(QWidget* parent) : QWidget(parent) {
 
     title_ = new QLabel(i18n::tr(QStringLiteral("repair.title")), this);
     title_->setObjectName(QStringLiteral("repairs_title"));
-    QFont f = title_->font();
-    f.setPixelSize(20);
-    f.setBold(true);
-    title_->setFont(f);
+    title_->setStyleSheet(QStringLiteral("font-size:20px; font-weight:bold;"));
     column->addWidget(title_);
 
     auto* row = new ToolbarRow(this);
