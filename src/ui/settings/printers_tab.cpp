@@ -5,6 +5,7 @@
 #include "core/settings/settings_edit.h"
 #include "modules/printing/drawer.h"
 #include "modules/printing/printer_rules.h"
+#include "ui/routing/routing_rules_editor.h"
 #include "ui/settings/guarded.h"
 #include "ui/widgets/simple_widgets.h"
 
@@ -245,6 +246,15 @@ QWidget* PrintersTab::printer_card(const printers::Printer& p) {
     column->addWidget(rules_line);
 
     auto* buttons = new ToolbarRow(card);
+    QPushButton* what =
+        buttons->add_button(i18n::tr("settings.what_prints"), QStringLiteral("btn_primary"));
+    const QString printer_uuid = p.uuid;
+    connect(what, &QPushButton::clicked, this, [this, printer_uuid] {
+        RoutingRulesEditor editor(this);
+        editor.show_printer(printer_uuid);
+        editor.exec();
+        load();  // the rules line of every card
+    });
     QPushButton* test =
         buttons->add_button(i18n::tr("settings.test_print"), QStringLiteral("btn_ghost"));
     const QString uuid = p.uuid;
