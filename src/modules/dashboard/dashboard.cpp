@@ -22,7 +22,10 @@ QString units(const char* expr) {
 }
 
 // The sales that count, for the alias `s`, between two bound UTC instants.
-// The range on created_at is what idx_sales_created answers.
+// The range on created_at is what idx_sales_created answers. Where the lines
+// are joined, "CROSS JOIN" keeps the sales as the outer loop: left to itself
+// SQLite walks every line of the year in product order to save a sort for
+// GROUP BY or DISTINCT, a thousand times slower on a year of sales.
 const QString kCountedSales = QStringLiteral(
     " s.created_at >= ? AND s.created_at < ? AND s.status = 'completed'"
     " AND coalesce(s.is_deleted, 0) = 0");
@@ -55,7 +58,7 @@ void read_today_lines(db::Conn& c, const std::pair<QString, QString>& today, Fig
         QStringLiteral("SELECT coalesce(sum(%1), 0),"
                        " coalesce(sum(CAST(round(i.quantity * coalesce(p.cost, 0) * 10000)"
                        " AS INTEGER)), 0)"
-                       " FROM sales s JOIN sale_items i ON i.sale_uuid = s.uuid"
+                       " FROM sales s CROSS JOIN sale_items i ON i.sale_uuid = s.uuid"
                        " LEFT JOIN products p ON p.uuid = i.product_uuid WHERE")
                 .arg(units("i.subtotal")) +
             kCountedSales + QStringLiteral(" AND coalesce(i.is_deleted, 0) = 0"),
@@ -67,7 +70,7 @@ void read_today_lines(db::Conn& c, const std::pair<QString, QString>& today, Fig
         c.query(QStringLiteral("SELECT coalesce(nullif(p.name_ar, ''), nullif(p.name, ''),"
                                " i.product_name, '') AS shown, total(i.quantity) AS qty,"
                                " coalesce(sum(%1), 0)"
-                               " FROM sales s JOIN sale_items i ON i.sale_uuid = s.uuid"
+                               " FROM sales s CROSS JOIN sale_items i ON i.sale_uuid = s.uuid"
                                " LEFT JOIN products p ON p.uuid = i.product_uuid WHERE")
                         .arg(units("i.subtotal")) +
                     kCountedSales +
@@ -96,14 +99,15 @@ void read_slow_movers(db::Conn& c, const QString& since, Figures& f) {
     // (found by date), so the walk below never looks a candidate's lines up.
     QSet<QString> recent;
     db::Stmt sold = c.prepare(QStringLiteral(
-        "SELECT DISTINCT i.product_uuid FROM sales s JOIN sale_items i ON i.sale_uuid = s.uuid"
+        "SELECT DISTINCT i.product_uuid FROM sales s CROSS JOIN sale_items i ON i.sale_uuid = "
+        "s.uuid"
         " WHERE s.created_at >= ? AND s.status = 'completed' AND coalesce(s.is_deleted, 0) = 0"
         " AND coalesce(i.is_deleted, 0) = 0"));
     sold.bind(1, since);
     while (sold.step()) recent.insert(sold.row().text(0));
 
     db::Stmt last = c.prepare(QStringLiteral(
-        "SELECT max(s.created_at) FROM sale_items i JOIN sales s ON s.uuid = i.sale_uuid"
+        "SELECT max(s.created_at) FROM sale_items i CROSS JOIN sales s ON s.uuid = i.sale_uuid"
         " WHERE i.product_uuid = ? AND s.status = 'completed' AND coalesce(s.is_deleted, 0) = 0"
         " AND coalesce(i.is_deleted, 0) = 0"));
     // Largest stock first, stopping at the fifth product not sold lately.
