@@ -2,16 +2,22 @@
 
 #include "ui/login/login_screen.h"
 #include "ui/main_window/main_window.h"
+#include "ui/network/network_status_bar.h"
 
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 AppShell::AppShell(QWidget* parent) : QStackedWidget(parent) {
     setObjectName(QStringLiteral("app_shell"));
     setWindowTitle(QStringLiteral("Davo"));
     login_page_ = new LoginScreen(this);
     main_page_ = new MainWindow(this);
+    // The red warning of a till working on its own data after the shared
+    // folder could not be reached stays on the login page too.
+    if (auto* column = qobject_cast<QVBoxLayout*>(login_page_->layout()))
+        column->insertWidget(0, new NetworkStatusBar(true, login_page_));
     addWidget(login_page_);
     addWidget(main_page_);
 

@@ -8,9 +8,9 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    // The data folders come first, before anything can write into them.
+    // The folders are fixed first; the data folder itself is created by the
+    // start-up sequence once the network settings have said which it is.
     config::paths();
-    startup::create_folders();
     QApplication app(argc, argv);
     startup::install_service_hooks();
     const int status = startup::run(app);

@@ -5,8 +5,11 @@
 #include "core/config.h"
 #include "core/db/schema.h"
 #include "core/errors.h"
+#include "core/network/network.h"
+#include "core/network/share_guard.h"
 #include "core/settings/settings.h"
 #include "platform/platform.h"
+#include "ui/widgets/message_box.h"
 #include "ui/widgets/sizing.h"
 
 #include <QApplication>
@@ -134,6 +137,55 @@ bool offer_rescue(const QString& failure) {
 
 }  // namespace
 
+namespace {
+// A write found the shared folder gone while the program runs.
+bool ask_about_lost_share(const QString& message) {
+    return ui::choose(QApplication::activeWindow(), message,
+                      {{QStringLiteral("retry"), QStringLiteral("إعادة المحاولة / Retry")},
+                       {QStringLiteral("cancel"), QStringLiteral("إلغاء / Cancel")}},
+                      QStringLiteral("cancel"),
+                      QStringLiteral("مجلد البيانات المشترك / Shared data folder")) == u"retry";
+}
+}  // namespace
+
+QString share_problem_question(const QString& problem) {
+    return problem + QStringLiteral(
+                         "\n\nالعمل على بيانات هذا الجهاز يعني أن مبيعاته لن تظهر على "
+                         "الأجهزة الأخرى حتى يعود المجلد المشترك.\n"
+                         "Working on this computer's own data means its sales will not be "
+                         "seen by the other tills until the shared folder is back.");
+}
+
+bool choose_data_folder(bool interactive) {
+    const QString base = config::paths().base_dir;
+    for (;;) {
+        const network::Resolution r = network::resolve(base);
+        if (r.problem.isEmpty()) {
+            network::apply(r);
+            if (r.mode != network::Mode::standalone) {
+                say("network", network::mode_name(r.mode) + QStringLiteral(" on ") + r.data_dir);
+                network::set_share_lost_handler(ask_about_lost_share);
+            }
+            return true;
+        }
+        say("network", r.problem);
+        if (!interactive) return false;
+        const QString answer = ui::choose(
+            nullptr, share_problem_question(r.problem),
+            {{QStringLiteral("retry"), QStringLiteral("إعادة المحاولة / Retry")},
+             {QStringLiteral("local"),
+              QStringLiteral("العمل على بيانات هذا الجهاز / Work on this computer's own data")},
+             {QStringLiteral("quit"), QStringLiteral("خروج / Quit")}},
+            QStringLiteral("quit"), QStringLiteral("مجلد البيانات المشترك / Shared data folder"));
+        if (answer == u"retry") continue;
+        if (answer != u"local") return false;
+        const network::Resolution local = network::local_fallback(r);
+        network::apply(local);
+        say("network", QStringLiteral("working on this computer's own data in ") + local.data_dir);
+        return true;
+    }
+}
+
 void set_rescue_chooser(RescueChooser chooser) { g_rescue_chooser = std::move(chooser); }
 
 bool open_database(bool interactive) {
@@ -204,6 +256,10 @@ void quit_when_shown_if_asked(QApplication& app) {
 
 int run(QApplication& app) {
     prepare_application(app);
+    // The data folder is known only once the network settings were read; the
+    // owner may have to be asked, so the application exists by then.
+    if (!choose_data_folder()) return 0;
+    create_folders();
     if (!open_database()) return 1;
     quit_when_shown_if_asked(app);
     if (!run_service_steps(app)) return 0;

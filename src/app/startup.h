@@ -30,6 +30,17 @@ struct Hooks {
 
 Hooks& hooks();
 
+// Step 0: which data folder, from the network settings file beside the
+// executable. When the file asks for a shared folder that cannot be used (or
+// cannot itself be read) the owner is told why and chooses: try again, work on
+// this computer's own data (a red banner then says so on every screen), or
+// quit. Never switches to the local data on its own. Without `interactive`
+// a problem only prints "[network] ..." and returns false. Returns false when
+// the owner quit.
+bool choose_data_folder(bool interactive = true);
+// The question asked when the shared folder cannot be used.
+QString share_problem_question(const QString& problem);
+
 // Step 1: the data folders. Returns false when one cannot be created.
 bool create_folders();
 // Steps 2-5: application direction, font and name; taskbar identity; icon;

@@ -266,9 +266,9 @@ void apply(const Resolution& resolution) {
 const Resolution& current() {
     std::lock_guard lock(g_mutex);
     if (!g_applied) {
+        // Nothing applied (tests, tools): the folders as they are set now.
         g_current = Resolution{};
         g_current.data_dir = config::paths().data_dir;
-        g_applied = true;
     }
     return g_current;
 }

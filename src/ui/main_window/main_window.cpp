@@ -9,6 +9,7 @@
 #include "ui/main_window/nav_button.h"
 #include "ui/main_window/screens.h"
 #include "ui/main_window/sidebar.h"
+#include "ui/network/network_status_bar.h"
 #include "ui/widgets/message_box.h"
 #include "ui/widgets/sizing.h"
 #include "utils/format/format.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -74,9 +76,15 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Davo"));
     ui::set_minimum_within_screen(this, 1280, 720);
 
-    auto* row = new QHBoxLayout(this);
+    // Which data this till works on, above everything (hidden on a till of its own).
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new NetworkStatusBar(false, this));
+    auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    column->addLayout(row, 1);
 
     // The entries are fixed now: a capability switched later shows at the next start.
     sidebar_ = new Sidebar(entries_for_this_shop(), this);

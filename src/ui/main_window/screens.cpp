@@ -8,6 +8,7 @@
 #include "ui/home/home_screen.h"
 #include "ui/hr/hr_screen.h"
 #include "ui/inventory/inventory_screen.h"
+#include "ui/network/network_tab.h"
 #include "ui/pos/pos_screen.h"
 #include "ui/repairs/repairs_screen.h"
 #include "ui/reports/reports_screen.h"
@@ -45,7 +46,12 @@ QHash<QString, ScreenFactory>& factories() {
         {QStringLiteral("vaults"), [] { return new VaultsScreen(); }},
         {QStringLiteral("unit_types"), [] { return new UnitTypesScreen(); }},
         {QStringLiteral("audit"), [] { return new AuditScreen(); }},
-        {QStringLiteral("settings"), [] { return new SettingsScreen(); }},
+        {QStringLiteral("settings"),
+         [] {
+             auto* screen = new SettingsScreen();
+             screen->add_tab(new NetworkTab(), QStringLiteral("settings.tab_network"));
+             return screen;
+         }},
     };
     return table;
 }

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -105,6 +107,30 @@ std::optional<QString> ask_print_format(QWidget* parent, const QString& title) {
     if (box.clickedButton() == thermal) return QStringLiteral("thermal");
     if (box.clickedButton() == a4) return QStringLiteral("a4");
     return std::nullopt;
+}
+
+QString choose(QWidget* parent, const QString& message, const std::vector<Choice>& choices,
+               const QString& escape_key, const QString& title) {
+    const QString t = or_default(title, i18n::tr_key("common.confirm"));
+    if (g_seam) {
+        const QString a = SeamAccess::answer({QStringLiteral("choice"), t, message}, escape_key);
+        for (const Choice& c : choices)
+            if (c.key == a) return a;
+        return escape_key;
+    }
+    QMessageBox box(QMessageBox::Question, t, message, QMessageBox::NoButton, parent);
+    box.setLayoutDirection(i18n::get_direction());
+    std::vector<std::pair<QPushButton*, QString>> buttons;
+    for (const Choice& c : choices) {
+        QPushButton* b = box.addButton(c.label, QMessageBox::ActionRole);
+        buttons.emplace_back(b, c.key);
+        if (c.key == escape_key) box.setEscapeButton(b);
+    }
+    if (!buttons.empty()) box.setDefaultButton(buttons.front().first);
+    box.exec();
+    for (const auto& [button, key] : buttons)
+        if (box.clickedButton() == button) return key;
+    return escape_key;
 }
 
 }  // namespace ui

@@ -28,9 +28,19 @@ void info(QWidget* parent, const QString& message, const QString& title = QStrin
 // "thermal", "a4", or nothing when the box was cancelled or closed.
 std::optional<QString> ask_print_format(QWidget* parent, const QString& title = QString());
 
+// One button of choose(): the key it answers with and its label.
+struct Choice {
+    QString key;
+    QString label;
+};
+// A question with a button per choice (the first is the default); returns the
+// key of the button pressed, or `escape_key` when the box was closed.
+QString choose(QWidget* parent, const QString& message, const std::vector<Choice>& choices,
+               const QString& escape_key, const QString& title = QString());
+
 // What a box would have shown.
 struct ShownBox {
-    QString kind;  // "confirm", "alert", "info" or "print_format"
+    QString kind;  // "confirm", "alert", "info", "print_format" or "choice"
     QString title;
     QString message;
 };
@@ -38,7 +48,8 @@ struct ShownBox {
 // Replaces every message box while it exists (one at a time; a nested seam
 // takes over and hands back on destruction). Answers are taken in order; a box
 // with no queued answer gets what its default button would give: No for
-// confirm, OK for alert and info, "thermal" for ask_print_format.
+// confirm, OK for alert and info, "thermal" for ask_print_format, the escape
+// key for choose.
 class MessageBoxSeam {
 public:
     MessageBoxSeam();
@@ -50,6 +61,8 @@ public:
     void answer_no() { answers_.push_back(QStringLiteral("no")); }
     // "thermal", "a4" or "" (cancelled).
     void answer_print_format(const QString& format) { answers_.push_back(format); }
+    // The key of one of choose()'s choices.
+    void answer_choice(const QString& key) { answers_.push_back(key); }
 
     const std::vector<ShownBox>& shown() const { return shown_; }
     // The boxes of one kind, in order.
