@@ -69,7 +69,7 @@ BackupTab::BackupTab(QWidget* parent) : QWidget(parent) {
     card->setObjectName(QStringLiteral("backup_card"));
     card->setStyleSheet(
         QStringLiteral("QFrame#backup_card { border:1.5px solid #10B981; "
-                       "border-radius:10px; background:#10B98114; }"));
+                       "border-radius:10px; background:rgba(16, 185, 129, 20); }"));
     auto* card_column = new QVBoxLayout(card);
     auto_ = new QCheckBox(i18n::tr("settings.backup_auto_enable"), card);
     card_column->addWidget(auto_);

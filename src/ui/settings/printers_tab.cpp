@@ -10,6 +10,7 @@
 #include "ui/widgets/simple_widgets.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QFont>
 #include <QFormLayout>
@@ -208,9 +209,13 @@ QWidget* PrintersTab::printer_card(const printers::Printer& p) {
     auto* card = new QFrame(cards_);
     card->setObjectName(QStringLiteral("printer_card"));
     const QString tint = role_tint(p.role);
+    const QColor wash(tint);
     card->setStyleSheet(QStringLiteral("QFrame#printer_card { border:1.5px solid %1; "
-                                       "border-radius:10px; background:%1%2; }")
-                            .arg(tint, QStringLiteral("14")));
+                                       "border-radius:10px; background:rgba(%2, %3, %4, 20); }")
+                            .arg(tint)
+                            .arg(wash.red())
+                            .arg(wash.green())
+                            .arg(wash.blue()));
     auto* column = new QVBoxLayout(card);
     auto* title_row = new QHBoxLayout();
     auto* title = new QLabel(p.role_icon() + QStringLiteral("  ") + p.label, card);
