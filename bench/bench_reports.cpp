@@ -383,7 +383,12 @@ void BM_PaymentBreakdown(benchmark::State& state) {
         [] { benchmark::DoNotOptimize(reports::payment_breakdown(shop().from, shop().to, kMain)); },
         {"SELECT p.method, count(*), sum(p.amount) FROM sales s JOIN payments p"
          " ON p.sale_uuid = s.uuid WHERE" SALES_OF_MAIN " AND p.is_deleted = 0"
-         " GROUP BY p.method ORDER BY 3 DESC"});
+         " GROUP BY p.method ORDER BY 3 DESC",
+         // The change handed back out of the cash, sale by sale: cash is
+         // reported as kept, as on the Z report.
+         "SELECT sum((SELECT min(coalesce(sum(CASE WHEN p.method = 'cash' THEN p.amount END), 0),"
+         " max(0, sum(p.amount) - s.total_amount)) FROM payments p WHERE p.sale_uuid = s.uuid"
+         " AND p.is_deleted = 0)) FROM sales s WHERE" SALES_OF_MAIN});
 }
 BENCHMARK(BM_PaymentBreakdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
