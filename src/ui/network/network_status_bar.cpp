@@ -17,8 +17,12 @@ NetworkStatusBar::NetworkStatusBar(bool fallback_only, QWidget* parent)
 
 void NetworkStatusBar::refresh() {
     const network::Resolution& r = network::current();
-    const QString shared = QDir::toNativeSeparators(r.asked.shared_path);
-    const QString data = QDir::toNativeSeparators(r.data_dir);
+    // Paths keep their own left-to-right order inside a right-to-left line.
+    const auto isolated = [](const QString& path) {
+        return QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+    };
+    const QString shared = isolated(r.asked.shared_path);
+    const QString data = isolated(r.data_dir);
     QString text;
     QString colour;
     if (r.fallback) {

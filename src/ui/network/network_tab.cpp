@@ -119,9 +119,11 @@ QWidget* NetworkTab::build_status_card() {
     heading_->setFont(bold);
     box->addWidget(heading_);
 
-    path_ = wrapped(i18n::tr(QStringLiteral("settings.path_is"),
-                             {{"path", QDir::toNativeSeparators(status.shared_path)}}),
-                    card);
+    path_ =
+        wrapped(i18n::tr(QStringLiteral("settings.path_is"),
+                         {{"path", QChar(0x2066) + QDir::toNativeSeparators(status.shared_path) +
+                                       QChar(0x2069)}}),
+                card);
     path_->setVisible(!status.shared_path.isEmpty());
     box->addWidget(path_);
 
