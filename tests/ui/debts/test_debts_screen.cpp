@@ -29,6 +29,16 @@ using namespace treasuryui;
 
 class DebtsScreenTest : public ScreenTest {
 protected:
+    // Tests that start the whole program earlier in the run leave its
+    // receipt-paper forms installed; these tests choose their own.
+    void SetUp() override {
+        ScreenTest::SetUp();
+        debts::set_thermal_builders({});
+    }
+    void TearDown() override {
+        debts::set_thermal_builders({});
+        ScreenTest::TearDown();
+    }
     static QString debt_of(const char* amount, const char* paid, const char* type,
                            const QString& name, const QString& due = QString()) {
         return debts::create_debt({.party_name = name,
