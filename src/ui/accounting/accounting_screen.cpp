@@ -101,12 +101,12 @@ QWidget* page(QWidget* parent, QVBoxLayout*& column) {
     return w;
 }
 
-struct CardSpec {
+struct CardInfo {
     const char* key;
     const char* icon;
     const char* color;
 };
-const CardSpec kCards[] = {
+const CardInfo kCards[] = {
     {"acct.revenue", "💰", "#10B981"},           {"acct.cogs", "📦", "#F59E0B"},
     {"acct.gross_profit", "📈", "#4F7EFF"},      {"acct.expenses", "💸", "#EF4444"},
     {"acct.net_profit", "✅", "#A78BFA"},        {"acct.total_assets", "🏦", "#0EA5E9"},

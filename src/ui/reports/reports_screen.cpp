@@ -252,12 +252,12 @@ ReportsScreen::ReportsScreen(QWidget* parent) : QWidget(parent) {
         return std::pair{page, col};
     };
     const auto card_row = [this](QWidget* page, QVBoxLayout* col,
-                                 std::initializer_list<std::array<QString, 4>> specs) {
+                                 std::initializer_list<std::array<QString, 4>> cards) {
         auto* row_widget = new QWidget(page);
         auto* row = new QHBoxLayout(row_widget);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        for (const auto& s : specs) add_card(s[0], s[1], s[2], s[3], row_widget, row);
+        for (const auto& s : cards) add_card(s[0], s[1], s[2], s[3], row_widget, row);
         col->addWidget(row_widget);
     };
     const auto caption = [](const QString& text, QWidget* page, QVBoxLayout* col) {

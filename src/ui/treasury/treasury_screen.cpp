@@ -43,12 +43,12 @@ const QString kGreen = QStringLiteral("#059669");
 const QString kRed = QStringLiteral("#DC2626");
 
 // The six figures of the open session, in their order and colours.
-struct CardSpec {
+struct CardInfo {
     const char* key;
     const char* icon;
     const char* color;
 };
-const CardSpec kCards[] = {
+const CardInfo kCards[] = {
     {i18n::tr_key("tre.card_opening"), "🏁", "#64748B"},
     {i18n::tr_key("tre.card_sales"), "🛒", "#059669"},
     {i18n::tr_key("tre.card_expenses"), "📤", "#DC2626"},
